@@ -1,0 +1,48 @@
+#pragma once
+// The process's HTTP client over libcurl: safe for concurrent requests from many threads, only
+// http and https (redirects included, at most 10), transparent gzip, no cookies.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platforma/rezultat.h"
+
+struct CerereHTTP {
+  std::string metoda = "GET";  // "GET" or "POST"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> antete;  // sent in this order
+  std::string corp;                                         // JSON or form body, sent as is
+  std::chrono::milliseconds timeout{0};  // total time of the request; 0 = the client's own
+};
+
+struct RaspunsHTTP {
+  long status = 0;
+  std::string corp;      // the decoded body, at most the requested limit
+  bool depasit = false;  // the body went on past the limit and was cut there
+};
+
+class ClientHTTP {
+ public:
+  // `timeout` covers connecting, sending and reading the whole body of one request.
+  explicit ClientHTTP(std::chrono::milliseconds timeout);
+  ~ClientHTTP();
+  ClientHTTP(const ClientHTTP&) = delete;
+  ClientHTTP& operator=(const ClientHTTP&) = delete;
+
+  // Sends the request and reads at most `limita` bytes of the decoded body. Fails only on a
+  // transport error (the text says what went wrong); any status is a success here.
+  Rezultat<RaspunsHTTP> Trimite(const CerereHTTP& cerere, std::size_t limita) const;
+
+  // Streams the body line by line (lines up to 8 MiB; a longer one fails the call). `laStatus`
+  // runs once with the status before any line; each line reaches `peLinie` without its "\n".
+  // Either callback returns false to stop reading early (not an error). Returns the status.
+  Rezultat<long> Linii(const CerereHTTP& cerere, const std::function<bool(long status)>& laStatus,
+                       const std::function<bool(std::string_view linie)>& peLinie) const;
+
+ private:
+  std::chrono::milliseconds timeout_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Text helpers shared by every area: UTF-8 repair and validity, Unicode white space, byte cuts,
+// JSON serialisation that never throws, and random UUIDs.
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+// JSON with keys kept in insertion order: the wire and bridge formats fix the key order.
+using Json = nlohmann::ordered_json;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool esteUtf8(std::string_view text);
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string reparaUtf8(std::string_view text);
+
+// Serialises JSON compactly; invalid UTF-8 inside strings becomes U+FFFD instead of throwing.
+std::string jsonText(const Json& valoare);
+
+// Parses JSON without throwing; a discarded value (is_discarded()) on bad input.
+Json citesteJson(std::string_view text);
+
+// Unicode White_Space at the start of `text` / at its end (the length of the run, in bytes).
+bool esteSpatiuAlb(char32_t c);
+std::string_view taieSpatii(std::string_view text);
+// True when nothing but white space is left after trimming.
+bool doarSpatii(std::string_view text);
+
+// The first `limita` bytes of `text` followed by `semn` when it is longer; the text itself
+// otherwise. The cut may fall inside a multi-byte character.
+std::string scurteaza(std::string_view text, std::size_t limita, std::string_view semn);
+
+// Number of Unicode code points of UTF-8 text (an invalid byte counts as one).
+std::size_t nrCaractere(std::string_view text);
+// The first `n` code points of UTF-8 text.
+std::string_view primeleCaractere(std::string_view text, std::size_t n);
+
+// A random version-4 UUID in its canonical 36-character form.
+std::string uuidNou();

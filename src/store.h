@@ -1,0 +1,103 @@
+#pragma once
+// The persistent store: one SQLite file in the user's data folder holding conversations,
+// messages, knowledge-base sources with their fragments, and settings. Every operation is one or
+// two statements in autocommit mode; the pool may be used from any thread at once.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platforma/rezultat.h"
+#include "platforma/text.h"
+#include "timp.h"
+
+struct Conversatie {
+  std::string ID, Titlu, Model, Mod, Acces;
+  bool Gandire = true;
+  Timp Creata, Atinsa;
+  int64_t NrMesaje = 0;  // filled only by Conversatii()
+};
+
+struct Mesaj {
+  std::string ID, ConvID, Rol, Text;
+  std::string Unelte;  // raw JSON of the tool trace; empty when none
+  Timp Creat;
+};
+
+struct Sursa {
+  std::string ID, Nume, Tip, Cale, Colectie, Descriere;
+  bool Activa = true;
+  std::string Stare, Detalii;
+  int64_t Fragmente = 0;
+  int64_t Octeti = 0;
+  std::optional<Timp> Indexata;
+};
+
+struct Potrivire {
+  std::string Sursa, Descriere, Radacina, Cale, Text;
+};
+
+// JSON forms sent to the page.
+Json inJson(const Conversatie& c);
+Json inJson(const Mesaj& m);
+Json inJson(const Sursa& s);
+Json inJson(const Potrivire& p);
+
+// The data folder ($XDG_CONFIG_HOME or ~/.config, joined with "velkora"), created when missing.
+std::string CaleDate();
+
+class Store {
+ public:
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Runs the schema script, then both migrations (their errors ignored).
+  Rezultat<void> creeaza();
+
+  std::string Setare(const std::string& cheie, const std::string& implicit);
+  Rezultat<void> SetSetare(const std::string& cheie, const std::string& valoare);
+  std::map<std::string, std::string> ToateSetarile();
+
+  Rezultat<void> CreeazaConv(const Conversatie& c);
+  Rezultat<std::vector<Conversatie>> Conversatii();
+  Rezultat<Conversatie> Conv(const std::string& id);
+  Rezultat<void> ActualizeazaConv(const Conversatie& c);
+  Rezultat<void> StergeConv(const std::string& id);
+  Rezultat<void> AdaugaMesaj(const Mesaj& m);
+  Rezultat<std::vector<Mesaj>> Mesaje(const std::string& convId);
+
+  Rezultat<void> AdaugaSursa(const Sursa& s);
+  Rezultat<std::vector<Sursa>> Surse();
+  Rezultat<void> ActualizeazaSursa(const Sursa& s);
+  Rezultat<void> StergeSursa(const std::string& id);
+  Rezultat<void> StergeFragmente(const std::string& sursaId);
+  Rezultat<void> AdaugaFragment(const std::string& sursaId, const std::string& cale,
+                                const std::string& text);
+  Rezultat<std::vector<Potrivire>> CautaFragmente(const std::string& cautare, int64_t limita);
+  int64_t NrFragmente();
+
+  // Closes every connection; later operations fail with an error text instead.
+  Rezultat<void> Inchide();
+
+ private:
+  struct Pool;
+  explicit Store(std::unique_ptr<Pool> pool);
+  std::unique_ptr<Pool> pool_;
+  friend struct DeschidereStore;
+  friend DeschidereStore DeschideStoreLa(const std::string& cale);
+};
+
+// The store together with the outcome of creating its schema (the store is null only when the
+// handle could not be set up).
+struct DeschidereStore {
+  std::shared_ptr<Store> store;
+  Rezultat<void> eroare;
+};
+
+// Opens "velkora.db" in CaleDate().
+DeschidereStore DeschideStore();
+// Opens the database file at `cale` (tests and benchmarks).
+DeschidereStore DeschideStoreLa(const std::string& cale);
