@@ -1,0 +1,245 @@
+/*
+ * The page's only road to the core: one table of calls and two event subscriptions,
+ * over whichever transport the page finds at start.
+ *
+ * Contract with the core (src/platforma/gtk and src/platforma/web):
+ *
+ * Desktop window (WebKitGTK):
+ *   - message handler with reply named "velkora";
+ *   - a call posts {op: "<Operation>", args: [...]} (the bridge operation's own name and the
+ *     JSON array of its arguments) and the reply is {ok: <result>} or {eroare: "<text>"};
+ *     the reply may also be that object as a JSON string, and a rejected promise is a
+ *     failure carrying its message;
+ *   - events arrive as window.__velkoraEvenimente([[name, data], ...]), in order, batched;
+ *   - once that function is installed the page calls op "__gata" (args []) once per load; the
+ *     core holds back events until then.
+ * Browser (velkora-web):
+ *   - POST /api/<Operation>, body the JSON array of arguments, Authorization: Bearer <token>
+ *     with the token from ?token= in the page address; 200 gives the result, 422/400 give
+ *     {eroare: text};
+ *   - events from EventSource /api/evenimente?token=<token>: "event: <name>", "data: <JSON>".
+ */
+import type { CerereAprobare, Conversatie, Ev, Mesaj, Setari, Stare, Sursa } from './tipuri';
+
+/** A failed call: the message is the core's own error text. */
+export class EroarePunte extends Error {}
+
+export type Ascultator = (data: unknown) => void;
+
+export interface Transport {
+  apel(op: string, args: unknown[]): Promise<unknown>;
+  /** Starts delivering events of this name; returns how to stop. */
+  asculta(nume: string, f: Ascultator): () => void;
+}
+
+/** Several handlers per event name, all removed at once when a channel ends. */
+export class Canale {
+  private harta = new Map<string, Set<Ascultator>>();
+  adauga(nume: string, f: Ascultator): boolean {
+    let s = this.harta.get(nume);
+    const nou = !s;
+    if (!s) {
+      s = new Set();
+      this.harta.set(nume, s);
+    }
+    s.add(f);
+    return nou;
+  }
+  inchide(nume: string): void {
+    this.harta.delete(nume);
+  }
+  livreaza(nume: string, data: unknown): void {
+    const s = this.harta.get(nume);
+    if (!s) return;
+    for (const f of [...s]) {
+      try {
+        f(data);
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+  are(nume: string): boolean {
+    return this.harta.has(nume);
+  }
+}
+
+function dinRaspuns(r: unknown): unknown {
+  if (typeof r === 'string') {
+    try {
+      r = JSON.parse(r);
+    } catch {
+      throw new EroarePunte('răspuns de necitit de la nucleu');
+    }
+  }
+  if (r && typeof r === 'object') {
+    const o = r as Record<string, unknown>;
+    if ('eroare' in o) throw new EroarePunte(String(o.eroare));
+    if ('ok' in o) return o.ok;
+  }
+  return r ?? null;
+}
+
+interface ManipulatorWebKit {
+  postMessage(m: unknown): Promise<unknown>;
+}
+
+function manipulatorWebKit(): ManipulatorWebKit | undefined {
+  const w = globalThis as unknown as {
+    webkit?: { messageHandlers?: Record<string, ManipulatorWebKit> };
+  };
+  return w.webkit?.messageHandlers?.velkora;
+}
+
+export function transportWebKit(m: ManipulatorWebKit): Transport {
+  const canale = new Canale();
+  (globalThis as unknown as Record<string, unknown>).__velkoraEvenimente = (lot: unknown) => {
+    if (!Array.isArray(lot)) return;
+    for (const p of lot) {
+      if (Array.isArray(p) && typeof p[0] === 'string') canale.livreaza(p[0], p[1] ?? null);
+    }
+  };
+  const apel = async (op: string, args: unknown[]) => {
+    let r: unknown;
+    try {
+      r = await m.postMessage({ op, args });
+    } catch (e) {
+      throw new EroarePunte(e instanceof Error ? e.message : String(e));
+    }
+    return dinRaspuns(r);
+  };
+  void apel('__gata', []).catch(() => {});
+  return {
+    apel,
+    asculta(nume, f) {
+      canale.adauga(nume, f);
+      return () => canale.inchide(nume);
+    },
+  };
+}
+
+export function transportHttp(adresa: string, token: string): Transport {
+  const canale = new Canale();
+  const baza = new URL('.', adresa);
+  let sursa: EventSource | undefined;
+  const deschise = new Set<string>();
+  const asigura = () => {
+    if (!sursa) {
+      const u = new URL('api/evenimente', baza);
+      u.searchParams.set('token', token);
+      sursa = new EventSource(u.toString());
+    }
+    return sursa;
+  };
+  return {
+    async apel(op, args) {
+      let r: Response;
+      try {
+        r = await fetch(new URL('api/' + op, baza), {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + token },
+          body: JSON.stringify(args),
+        });
+      } catch (e) {
+        throw new EroarePunte('nu ajung la nucleu: ' + (e instanceof Error ? e.message : String(e)));
+      }
+      const corp = await r.text();
+      let valoare: unknown = null;
+      let citit = false;
+      try {
+        valoare = corp === '' ? null : JSON.parse(corp);
+        citit = true;
+      } catch {
+        /* not JSON */
+      }
+      if (r.ok) {
+        if (!citit) throw new EroarePunte('răspuns de necitit de la nucleu');
+        return valoare;
+      }
+      if (citit && valoare && typeof valoare === 'object' && 'eroare' in valoare) {
+        throw new EroarePunte(String((valoare as { eroare: unknown }).eroare));
+      }
+      throw new EroarePunte('HTTP ' + r.status);
+    },
+    asculta(nume, f) {
+      const es = asigura();
+      canale.adauga(nume, f);
+      if (!deschise.has(nume)) {
+        deschise.add(nume);
+        es.addEventListener(nume, (e) => {
+          let data: unknown = null;
+          try {
+            data = JSON.parse((e as MessageEvent).data);
+          } catch {
+            data = null;
+          }
+          canale.livreaza(nume, data);
+        });
+      }
+      return () => canale.inchide(nume);
+    },
+  };
+}
+
+/** The transport that fits where the page runs: the window's handler, else HTTP. */
+export function transportImplicit(): Transport {
+  const m = manipulatorWebKit();
+  if (m) return transportWebKit(m);
+  const adresa = globalThis.location?.href ?? 'http://127.0.0.1/';
+  const token = new URL(adresa).searchParams.get('token') ?? '';
+  return transportHttp(adresa, token);
+}
+
+/** A record of changes to a conversation; a missing key leaves that field alone. */
+export interface Schimbari {
+  titlu?: string;
+  model?: string;
+  mod?: string;
+  acces?: string;
+}
+
+/** The table of page calls: every screen reaches the core through these. */
+export function creeazaApi(t: Transport) {
+  const a = <T>(op: string, ...args: unknown[]) => t.apel(op, args) as Promise<T>;
+  return {
+    stare: () => a<Stare>('StareaCurenta'),
+    setari: () => a<Setari>('Setari'),
+    salveazaSetari: (s: Setari) => a<Setari>('SalveazaSetari', s),
+    conversatii: () => a<Conversatie[]>('Conversatii'),
+    convNoua: () => a<Conversatie>('ConversatieNoua'),
+    convSchimba: (id: string, s: Schimbari) =>
+      a<Conversatie>('SchimbaConversatie', id, s.titlu ?? '', s.model ?? '', s.mod ?? '', s.acces ?? ''),
+    convSterge: (id: string) => a<null>('StergeConversatie', id),
+    comutaGandirea: (id: string, pornit: boolean) => a<Conversatie>('ComutaGandirea', id, pornit),
+    mesaje: (id: string) => a<Mesaj[]>('Mesaje', id),
+    trimite: (id: string, text: string) => a<null>('Trimite', id, text),
+    aprobari: () => a<CerereAprobare[]>('Aprobari'),
+    raspundeAprobare: (id: string, aprobat: boolean, folder = '') =>
+      a<boolean>('RaspundeAprobare', id, aprobat, folder),
+    surse: () => a<Sursa[]>('Surse'),
+    adaugaSursa: (nume: string, tip: string, cale: string, colectie: string, descriere: string) =>
+      a<Sursa>('AdaugaSursa', nume, tip, cale, colectie, descriere),
+    schimbaSursa: (id: string, nume: string, descriere: string) =>
+      a<null>('SchimbaSursa', id, nume, descriere),
+    reindexeaza: (id: string) => a<null>('ReindexeazaSursa', id),
+    comutaSursa: (id: string, activa: boolean) => a<null>('ComutaSursa', id, activa),
+    stergeSursa: (id: string) => a<null>('StergeSursa', id),
+    alegeFisier: () => a<string>('AlegeFisier'),
+    alegeFolder: () => a<string>('AlegeFolder'),
+    deschideInEditor: (cale: string) => a<null>('DeschideInEditor', cale),
+
+    /** Every event of one conversation until ended; ending removes every handler of it. */
+    peConversatie: (id: string, f: (e: Ev) => void) =>
+      t.asculta('velkora:' + id, (d) => f((d ?? { tip: '' }) as Ev)),
+    /** "velkora:surse", sent after every indexing run. */
+    peSurse: (f: () => void) => t.asculta('velkora:surse', () => f()),
+  };
+}
+
+export type Api = ReturnType<typeof creeazaApi>;
+
+/** The text of a failure: its message, else the failure itself. */
+export function textEroare(e: unknown): string {
+  if (e instanceof Error) return e.message || String(e);
+  return String(e);
+}
