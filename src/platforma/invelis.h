@@ -1,0 +1,52 @@
+#pragma once
+// The shell around the core: what the bridge needs from the window or from the loopback web
+// server. Two implementations: platforma/gtk (GTK 3 + WebKitGTK 4.1) and platforma/web
+// (cpp-httplib on 127.0.0.1). The core never sees which one runs.
+//
+// What the page and the shells agree on (both transports):
+//   Window (WebKit, origin app://velkora/):
+//     call   window.webkit.messageHandlers.velkora.postMessage({op: "Trimite", args: [id, text]})
+//            (a JSON text of the same object is accepted too). The promise resolves with
+//            {rezultat: <JSON value, null for none>} on success or {eroare: "<Romanian text>"}.
+//     events the shell calls window.__velkoraEvenimente([[nume, date], ...]): one batch of
+//            events in the order they were sent; `date` is the event's value or null.
+//     ready  once __velkoraEvenimente is defined, the page calls the operation "__gata" (args []).
+//            Events wait in the shell until then, and again after a reload or a crashed web
+//            process until the page calls "__gata" once more.
+//   Browser (velkora-web, http://127.0.0.1:PORT/?token=TOKEN):
+//     call   POST /api/<op>, body the JSON array of arguments, "Authorization: Bearer TOKEN":
+//            200 result (null for none), 422 {"eroare": text}, 400 {"eroare": text} for a body
+//            that is not an array of the right length and types, 401 bad token, 404 unknown op.
+//     events EventSource /api/evenimente?token=TOKEN: "event: <nume>", "data: <JSON or null>".
+//            "__gata" is answered with null there too; nothing waits for it.
+//   Event names: "velkora:<conversation id>" (one agent event each, {"tip":"inchis"} last) and
+//   "velkora:surse" (no data, after every indexing run).
+#include <string>
+
+#include "platforma/rezultat.h"
+
+class Invelis {
+ public:
+  virtual ~Invelis() = default;
+
+  // Sends the named event to the page. `date` is the JSON text of its data value, or "null" for
+  // an event without data. Any thread; never blocks on the page; events leave in call order.
+  virtual void Emite(const std::string& nume, const std::string& date) = 0;
+
+  // The system's open-file / choose-folder dialog with this title. The chosen path, "" when the
+  // user cancels, or an error where no dialog can be shown. Any thread; blocks until answered.
+  virtual Rezultat<std::string> AlegeFisier(const std::string& titlu) = 0;
+  virtual Rezultat<std::string> AlegeFolder(const std::string& titlu) = 0;
+
+  // Opens the URL with the system's default handler; a failure is only logged. Any thread.
+  virtual void DeschideURL(const std::string& url) = 0;
+
+  // Writes the message, prefixed with the date and time, to the shell's log and ends the
+  // process at once with exit status 1.
+  [[noreturn]] virtual void Fatal(const std::string& mesaj) = 0;
+};
+
+// The date-and-time prefixed line that fatal messages are written as ("2026-12-15 07:01:02 ...").
+std::string linieJurnal(const std::string& mesaj);
+// Writes linieJurnal(mesaj) to standard error and ends the process with exit status 1.
+[[noreturn]] void iesireFatala(const std::string& mesaj);
