@@ -43,6 +43,20 @@ class ClientHTTP {
   Rezultat<long> Linii(const CerereHTTP& cerere, const std::function<bool(long status)>& laStatus,
                        const std::function<bool(std::string_view linie)>& peLinie) const;
 
+  // Like Linii, except that when `laStatus` returns false the body is not dropped: at most
+  // `limita` bytes of it come back in the answer's `corp` (with `depasit` set when it went on).
+  // When `laStatus` returns true the lines stream to `peLinie` and `corp` stays empty.
+  Rezultat<RaspunsHTTP> LiniiSauCorp(const CerereHTTP& cerere,
+                                     const std::function<bool(long status)>& laStatus,
+                                     const std::function<bool(std::string_view linie)>& peLinie,
+                                     std::size_t limita) const;
+
+  // Checks that `url` can be built into a request at all (an absolute address with a scheme and a
+  // well-formed host; which schemes may be sent is the transport's business); the error text
+  // names the address. Trimite and Linii report the same problem as a
+  // transport error, so callers that must tell the two apart check first.
+  static Rezultat<void> VerificaAdresa(const std::string& url);
+
  private:
   std::chrono::milliseconds timeout_;
 };
