@@ -75,3 +75,5 @@ export interface Ev {
 }
 
 export type Setari = Record<string, string>;
+
+export type IdEcran = 'conversatii' | 'cunostinte' | 'setari';
