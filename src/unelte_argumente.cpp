@@ -1,0 +1,26 @@
+#include "unelte_argumente.h"
+
+#include "unelte.h"
+
+Argumente::Argumente(std::string_view text) : obiect_(citesteJson(text)) {
+  if (obiect_.is_discarded() || !obiect_.is_object()) obiect_ = Json::object();
+}
+
+std::string Argumente::operator[](const std::string& cheie) const {
+  const auto gasit = obiect_.find(cheie);
+  if (gasit == obiect_.end() || !gasit->is_string()) return "";
+  return gasit->get<std::string>();
+}
+
+Json argumenteMascate(const std::string& unealta, const std::string& argumente) {
+  Json obiect = Argumente(argumente).obiect();
+  if (unealta == "ruleaza_ssh") {
+    // Any non-empty value is hidden, whatever its type: the user never sees a secret.
+    const auto parola = obiect.find("parola");
+    if (parola != obiect.end() &&
+        !(parola->is_string() && parola->get_ref<const std::string&>().empty())) {
+      *parola = std::string(mascaParola);
+    }
+  }
+  return obiect;
+}

@@ -1,0 +1,254 @@
+// The executor: runs one tool call and turns every outcome into a text for the model.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "office.h"
+#include "platforma/proces.h"
+#include "retea.h"
+#include "unelte.h"
+#include "unelte_argumente.h"
+
+namespace {
+
+constexpr std::size_t limitaRezultat = 40000;
+
+// The reason of a failed system call, in the user's language where it is a common one.
+std::string motiv(int cod) {
+  switch (cod) {
+    case ENOENT:
+      return "fișierul sau folderul nu există";
+    case EACCES:
+    case EPERM:
+      return "acces interzis";
+    case EISDIR:
+      return "este un folder";
+    case ENOTDIR:
+      return "o parte a căii nu este un folder";
+    case EEXIST:
+      return "există deja";
+    case ENOSPC:
+      return "nu mai este loc pe disc";
+    case EROFS:
+      return "sistemul de fișiere este doar pentru citire";
+    case ENAMETOOLONG:
+      return "numele este prea lung";
+    default:
+      return std::strerror(cod);
+  }
+}
+
+std::string eroare(const std::string& operatie, const std::string& cale, int cod) {
+  return "eroare: " + operatie + " " + cale + ": " + motiv(cod);
+}
+
+struct Fisier {
+  int fd = -1;
+  ~Fisier() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string citesteFisier(const std::string& cale) {
+  Fisier f{::open(cale.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return eroare("nu pot citi", cale, errno);
+  // One byte past the limit is enough to know that the text must be cut.
+  std::string text(limitaRezultat + 1, '\0');
+  std::size_t citit = 0;
+  while (citit < text.size()) {
+    const ssize_t n = ::read(f.fd, text.data() + citit, text.size() - citit);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return eroare("nu pot citi", cale, errno);
+    if (n == 0) break;
+    citit += static_cast<std::size_t>(n);
+  }
+  text.resize(citit);
+  return limiteaza(text);
+}
+
+std::string listeaza(const std::string& cale) {
+  DIR* dosar = ::opendir(cale.c_str());
+  if (dosar == nullptr) return eroare("nu pot lista", cale, errno);
+  std::vector<std::string> nume;
+  errno = 0;
+  while (const dirent* intrare = ::readdir(dosar)) {
+    const std::string n = intrare->d_name;
+    if (n != "." && n != "..") nume.push_back(n);
+  }
+  const int eroareCitire = errno;
+  if (eroareCitire != 0) {
+    ::closedir(dosar);
+    return eroare("nu pot lista", cale, eroareCitire);
+  }
+  std::sort(nume.begin(), nume.end());  // byte order: char_traits<char> compares unsigned
+  std::string text;
+  for (const auto& n : nume) {
+    if (text.size() > limitaRezultat) break;  // the rest would be cut anyway
+    struct stat info {};
+    // A symbolic link is listed as itself, not as what it points to.
+    const bool citit = ::fstatat(::dirfd(dosar), n.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    text += n;
+    text += citit && S_ISDIR(info.st_mode) ? "/" : " ";
+    text += '\t';
+    text += std::to_string(citit ? static_cast<long long>(info.st_size) : 0LL);
+    text += '\n';
+  }
+  ::closedir(dosar);
+  return limiteaza(text);
+}
+
+// Creates `cale` and every missing ancestor (0755); errno of the failure, 0 on success.
+int creeazaDosare(const std::string& cale) {
+  struct stat info {};
+  if (::stat(cale.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  const std::string parinte = dosarParinte(cale);
+  if (parinte != cale) {
+    if (const int cod = creeazaDosare(parinte); cod != 0) return cod;
+  }
+  if (::mkdir(cale.c_str(), 0755) != 0) {
+    const int cod = errno;
+    // Made meanwhile by someone else: fine as long as it is a folder.
+    if (cod == EEXIST && ::stat(cale.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+    return cod;
+  }
+  return 0;
+}
+
+std::string scrieFisier(const std::string& cale, const std::string& continut) {
+  const std::string parinte = dosarParinte(cale);
+  if (const int cod = creeazaDosare(parinte); cod != 0) {
+    return eroare("nu pot crea folderul", parinte, cod);
+  }
+  Fisier f{::open(cale.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (f.fd < 0) return eroare("nu pot scrie", cale, errno);
+  std::size_t scris = 0;
+  while (scris < continut.size()) {
+    const ssize_t n = ::write(f.fd, continut.data() + scris, continut.size() - scris);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return eroare("nu pot scrie", cale, errno);
+    scris += static_cast<std::size_t>(n);
+  }
+  const int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0) return eroare("nu pot scrie", cale, errno);
+  return "scris " + cale + " (" + std::to_string(continut.size()) + " octeti)";
+}
+
+// Keeps what the result can show of a command's output (one byte past the cut) and whether the
+// whole output is only white space, without holding output of unbounded size in memory.
+class IesireComanda {
+ public:
+  void adauga(std::string_view bucata) {
+    if (text_.size() <= limitaRezultat) {
+      text_ += bucata.substr(0, limitaRezultat + 1 - text_.size());
+    }
+    if (!doarSpatii_) return;
+    // A character split between two pieces is judged once it is whole.
+    std::string s = std::move(rest_);
+    s += bucata;
+    rest_ = std::string(s.substr(inceputIncomplet(s)));
+    s.resize(s.size() - rest_.size());
+    doarSpatii_ = doarSpatii(s);
+  }
+  bool doarSpatiiAlbe() const { return doarSpatii_ && (rest_.empty() || doarSpatii(rest_)); }
+  std::string& text() { return text_; }
+
+ private:
+  // Where a UTF-8 sequence that the text ends in the middle of begins; the size when none does.
+  static std::size_t inceputIncomplet(std::string_view s) {
+    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
+      const auto b = static_cast<unsigned char>(s[s.size() - n]);
+      if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t lungime = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      return lungime > n ? s.size() - n : s.size();
+    }
+    return s.size();
+  }
+
+  std::string text_, rest_;
+  bool doarSpatii_ = true;
+};
+
+std::string ruleaza(const std::string& comanda, std::string shell) {
+  std::transform(shell.begin(), shell.end(), shell.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
+  // No shell named means the system's own: bash here. PowerShell runs only when asked for.
+  std::string program = "bash";
+  std::vector<std::string> argumente = {"-lc", comanda};
+  if (shell == "powershell") {
+    program = "powershell";
+    argumente = {"-NoProfile", "-NonInteractive", "-Command", comanda};
+  }
+  IesireComanda iesire;
+  const IesireProces rezultat =
+      ruleazaProces(program, argumente, [&iesire](std::string_view b) { iesire.adauga(b); });
+  if (!rezultat.eroare.empty()) iesire.adauga("\n[" + rezultat.eroare + "]");
+  if (iesire.doarSpatiiAlbe()) return "(fara iesire)";
+  return limiteaza(iesire.text());
+}
+
+std::string surseCunostinte(Store* store) {
+  if (store == nullptr) return "eroare: baza de date nu este deschisă";
+  const auto surse = store->Surse();
+  if (!surse.ok()) return "eroare: " + surse.eroare();
+  std::string text;
+  for (const auto& s : *surse) {
+    if (!s.Activa) continue;
+    text += "- **" + s.Nume + "** — `" + s.Cale + "`";
+    if (!s.Descriere.empty()) text += "\n  " + s.Descriere;
+    text += "\n  (" + s.Detalii + ", " + std::to_string(s.Fragmente) + " fragmente indexate)\n";
+  }
+  if (text.empty()) {
+    return "Knowledge base-ul e gol. Utilizatorul poate adăuga foldere din ecranul Knowledge base.";
+  }
+  return limiteaza(text);
+}
+
+std::string cautaInCunostinte(Store* store, const std::string& interogare) {
+  if (store == nullptr) return "eroare: baza de date nu este deschisă";
+  const auto potriviri = store->CautaFragmente(interogare, 8);
+  if (!potriviri.ok()) return "eroare: " + potriviri.eroare();
+  if (potriviri->empty()) {
+    return "Nicio potrivire pentru \"" + interogare + "\".\n\n" + surseCunostinte(store);
+  }
+  std::string text;
+  for (const auto& p : *potriviri) {
+    text += "## " + p.Sursa + " · " + unesteCai(p.Radacina, p.Cale) + "\n";
+    if (!p.Descriere.empty()) text += "_" + p.Descriere + "_\n";
+    text += p.Text + "\n\n";
+  }
+  return limiteaza(text);
+}
+
+}  // namespace
+
+std::string limiteaza(std::string_view text) {
+  return scurteaza(text, limitaRezultat, "\n…(taiat)");
+}
+
+Executor::Executor(std::shared_ptr<Store> store, Poarta& poarta)
+    : store(std::move(store)), poarta(poarta) {}
+
+std::string Executor::Executa(const std::string& nume, const std::string& argumente) const {
+  const Argumente arg(argumente);
+  if (nume == "citeste_fisier") return citesteFisier(extinde(arg["cale"]));
+  if (nume == "listeaza") return listeaza(extinde(arg["cale"]));
+  if (nume == "scrie_fisier") return scrieFisier(extinde(arg["cale"]), arg["continut"]);
+  if (nume == "ruleaza") return ruleaza(arg["comanda"], arg["shell"]);
+  if (nume == "surse_cunostinte") return surseCunostinte(store.get());
+  if (nume == "cauta_in_cunostinte") return cautaInCunostinte(store.get(), arg["interogare"]);
+  // The tools served by other areas take their arguments unchanged and cap their own output.
+  if (nume == "citeste_office") return CitesteOffice(arg["cale"]);
+  if (nume == "cauta_web") return CautaWeb(arg["interogare"]);
+  if (nume == "deschide_pagina") return DeschidePagina(arg["adresa"]);
+  if (nume == "ruleaza_ssh") {
+    return RuleazaSSH(arg["gazda"], arg["utilizator"], arg["parola"], arg["comanda"]);
+  }
+  return "unealta necunoscuta: " + nume;
+}
