@@ -1,0 +1,55 @@
+#pragma once
+// Pieces shared by the Office readers and not offered to other areas: the archive handle that
+// closes itself, the streaming XML reader with local names, whole-number parsing and the cut.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "office.h"
+
+// An open archive, read only; discarded (never written back) when the handle goes away.
+struct InchideZip {
+  void operator()(zip* arhiva) const;
+};
+using ArhivaZip = std::unique_ptr<zip, InchideZip>;
+
+// Opens `cale` as a ZIP archive, or says why it cannot (in Romanian where the cause is common).
+Rezultat<ArhivaZip> deschideZip(const std::string& cale);
+
+// One attribute of a start element: namespace URI (empty when none), local name, value.
+struct AtributXml {
+  std::string_view spatiu, nume, valoare;
+};
+
+// The last value of the attribute with local name `nume`, in any namespace; empty when absent.
+std::string_view atribut(const std::vector<AtributXml>& atribute, std::string_view nume);
+
+// Streaming XML reader with namespaces: elements reach the handlers by local name, character
+// data in pieces. A derived reader may stop the parse early with `opreste`.
+class CititorXml {
+ public:
+  enum class Sfarsit { complet, malformat, oprit };
+
+  virtual ~CititorXml() = default;
+  // Parses `xml` to its end, its first malformed piece, or the handlers' stop.
+  Sfarsit citeste(std::string_view xml);
+
+ protected:
+  virtual void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) = 0;
+  virtual void sfarsit(std::string_view nume) = 0;
+  virtual void text(std::string_view bucata) = 0;
+  void opreste() { oprit_ = true; }
+
+ private:
+  struct Apeluri;
+  bool oprit_ = false;
+};
+
+// A whole number: an optional sign and decimal digits only, within int64; nothing else.
+std::optional<int64_t> intreg(std::string_view text);
+
+// The readers' cut: the first 40000 bytes followed by "\n…(taiat)" when longer.
+std::string taieOffice(std::string text);

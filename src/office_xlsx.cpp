@@ -1,0 +1,286 @@
+// The spreadsheet reader: every worksheet of a workbook as a heading and a pipe table.
+#include <zip.h>
+
+#include <map>
+
+#include "office_intern.h"
+
+namespace {
+
+// The namespace that the "r:" prefix names in a transitional workbook.
+constexpr std::string_view nsRelatii =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+constexpr std::size_t maxRanduri = 500;
+// Columns past XFD (16384), the last one a spreadsheet can have, are not trusted as positions:
+// a forged reference such as "ZZZZZZZZ" would otherwise ask for billions of empty cells.
+constexpr int64_t maxColoane = 16384;
+
+// Keeps the path of local names from the root down to the current element.
+class CititorCuCale : public CititorXml {
+ protected:
+  std::vector<std::string> stiva;
+  bool la(std::size_t adancime, std::string_view nume) const {
+    return stiva.size() >= adancime && stiva[adancime - 1] == nume;
+  }
+};
+
+// "xl/sharedStrings.xml": one entry per si item, aligned by position.
+class CititorSiruri : public CititorCuCale {
+ public:
+  std::vector<std::string> siruri;
+
+ protected:
+  void inceput(std::string_view nume, const std::vector<AtributXml>&) override {
+    stiva.emplace_back(nume);
+    const std::size_t d = stiva.size();
+    if (d == 2 && nume == "si") {
+      inItem = true;
+      t.clear();
+      r.clear();
+    } else if (inItem && d == 3 && nume == "t") {
+      t.clear();
+      colectez = &t;
+      adancime = d;
+    } else if (inItem && d == 4 && nume == "t" && la(3, "r")) {
+      r.emplace_back();
+      colectez = &r.back();
+      adancime = d;
+    }
+  }
+  void sfarsit(std::string_view) override {
+    const std::size_t d = stiva.size();
+    if (colectez && d == adancime) colectez = nullptr;
+    if (d == 2 && inItem) {
+      if (!t.empty()) {
+        siruri.push_back(t);
+      } else {
+        std::string tot;
+        for (const auto& bucata : r) tot += bucata;
+        siruri.push_back(std::move(tot));
+      }
+      inItem = false;
+    }
+    stiva.pop_back();
+  }
+  void text(std::string_view bucata) override {
+    if (colectez && stiva.size() == adancime) colectez->append(bucata);
+  }
+
+ private:
+  bool inItem = false;
+  std::string t;
+  std::vector<std::string> r;
+  std::string* colectez = nullptr;
+  std::size_t adancime = 0;
+};
+
+struct FoaieRegistru {
+  std::string nume, id;
+};
+
+// "xl/workbook.xml": the sheet elements inside sheets, each kept once its element has ended.
+class CititorRegistru : public CititorCuCale {
+ public:
+  std::vector<FoaieRegistru> foi;
+
+ protected:
+  void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) override {
+    stiva.emplace_back(nume);
+    if (stiva.size() == 3 && nume == "sheet" && la(2, "sheets")) {
+      curenta = {};
+      curenta.nume = atribut(atribute, "name");
+      for (const auto& a : atribute) {
+        if (a.nume == "id" && a.spatiu == nsRelatii) curenta.id = a.valoare;
+      }
+    }
+  }
+  void sfarsit(std::string_view) override {
+    if (stiva.size() == 3 && la(3, "sheet") && la(2, "sheets")) foi.push_back(curenta);
+    stiva.pop_back();
+  }
+  void text(std::string_view) override {}
+
+ private:
+  FoaieRegistru curenta;
+};
+
+// "xl/_rels/workbook.xml.rels": relationship id → target.
+class CititorRelatii : public CititorCuCale {
+ public:
+  std::map<std::string, std::string> tinte;
+
+ protected:
+  void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) override {
+    stiva.emplace_back(nume);
+    if (stiva.size() == 2 && nume == "Relationship") {
+      id = atribut(atribute, "Id");
+      tinta = atribut(atribute, "Target");
+    }
+  }
+  void sfarsit(std::string_view) override {
+    // A later relationship with the same id replaces an earlier one.
+    if (stiva.size() == 2 && la(2, "Relationship")) tinte[id] = tinta;
+    stiva.pop_back();
+  }
+  void text(std::string_view) override {}
+
+ private:
+  std::string id, tinta;
+};
+
+struct Celula {
+  std::string ref, tip, v, is;
+};
+
+// A worksheet part: the first 500 rows of sheetData with their cells.
+class CititorFoaie : public CititorCuCale {
+ public:
+  std::vector<std::vector<Celula>> randuri;
+
+ protected:
+  void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) override {
+    stiva.emplace_back(nume);
+    const std::size_t d = stiva.size();
+    if (d == 3 && nume == "row" && la(2, "sheetData")) {
+      inRand = randuri.size() < maxRanduri;
+      rand.clear();
+    } else if (inRand && d == 4 && nume == "c") {
+      inCelula = true;
+      celula = {};
+      celula.ref = atribut(atribute, "r");
+      celula.tip = atribut(atribute, "t");
+    } else if (inCelula && d == 5 && nume == "v") {
+      celula.v.clear();
+      colectez = &celula.v;
+      adancime = d;
+    } else if (inCelula && d == 6 && nume == "t" && la(5, "is")) {
+      celula.is.clear();
+      colectez = &celula.is;
+      adancime = d;
+    }
+  }
+  void sfarsit(std::string_view) override {
+    const std::size_t d = stiva.size();
+    if (colectez && d == adancime) colectez = nullptr;
+    if (d == 4 && inCelula) {
+      rand.push_back(std::move(celula));
+      inCelula = false;
+    } else if (d == 3 && inRand) {
+      randuri.push_back(std::move(rand));
+      rand.clear();
+      inRand = false;
+    }
+    stiva.pop_back();
+  }
+  void text(std::string_view bucata) override {
+    if (colectez && stiva.size() == adancime) colectez->append(bucata);
+  }
+
+ private:
+  bool inRand = false, inCelula = false;
+  std::vector<Celula> rand;
+  Celula celula;
+  std::string* colectez = nullptr;
+  std::size_t adancime = 0;
+};
+
+// The column of a reference such as "C7": its leading capitals in base 26 (A = 1), minus 1;
+// -1 without leading capitals or past the last possible column.
+int64_t coloana(std::string_view ref) {
+  int64_t col = 0;
+  for (const char c : ref) {
+    if (c < 'A' || c > 'Z') break;
+    col = col * 26 + (c - 'A' + 1);
+    if (col > maxColoane) return -1;
+  }
+  return col - 1;
+}
+
+std::string valoare(const Celula& c, const std::vector<std::string>& siruri) {
+  if (c.tip == "s") {
+    const auto n = intreg(c.v);
+    if (n && *n >= 0 && static_cast<uint64_t>(*n) < siruri.size()) {
+      return siruri[static_cast<std::size_t>(*n)];
+    }
+    return c.v;
+  }
+  if (c.tip == "inlineStr") return c.is;
+  return c.v;
+}
+
+std::vector<std::vector<std::string>> texteRanduri(const std::vector<std::vector<Celula>>& randuri,
+                                                   const std::vector<std::string>& siruri) {
+  std::vector<std::vector<std::string>> rezultat;
+  rezultat.reserve(randuri.size());
+  for (const auto& rand : randuri) {
+    std::vector<std::string> texte;
+    for (const auto& c : rand) {
+      const int64_t col = coloana(c.ref);
+      if (col > 0 && static_cast<std::size_t>(col) > texte.size()) {
+        texte.resize(static_cast<std::size_t>(col));
+      }
+      if (col >= 0 && static_cast<std::size_t>(col) < texte.size()) {
+        texte[static_cast<std::size_t>(col)] = valoare(c, siruri);
+      } else {
+        texte.push_back(valoare(c, siruri));
+      }
+    }
+    rezultat.push_back(std::move(texte));
+  }
+  return rezultat;
+}
+
+std::vector<foaie> listaFoi(zip* arhiva) {
+  std::vector<foaie> foi;
+  auto registru = continutZip(arhiva, "xl/workbook.xml");
+  if (registru.ok()) {
+    CititorRegistru cr;
+    cr.citeste(*registru);  // the sheets read before a fault are used
+    CititorRelatii rel;
+    if (auto relatii = continutZip(arhiva, "xl/_rels/workbook.xml.rels"); relatii.ok()) {
+      rel.citeste(*relatii);
+    }
+    int pozitie = 0;
+    for (const auto& f : cr.foi) {
+      ++pozitie;
+      std::string tinta;
+      if (auto it = rel.tinte.find(f.id); it != rel.tinte.end()) tinta = it->second;
+      if (tinta.starts_with("/xl/")) tinta.erase(0, 4);
+      if (tinta.empty()) tinta = "worksheets/sheet" + std::to_string(pozitie) + ".xml";
+      if (tinta.starts_with("xl/")) tinta.erase(0, 3);
+      foi.push_back({f.nume, "xl/" + tinta});
+    }
+  }
+  if (foi.empty()) foi.push_back({"Foaia1", "xl/worksheets/sheet1.xml"});
+  return foi;
+}
+
+}  // namespace
+
+std::string citesteXlsx(const std::string& cale) {
+  auto arhiva = deschideZip(cale);
+  if (!arhiva.ok()) return "nu pot deschide fișierul: " + arhiva.eroare();
+  zip* z = arhiva->get();
+
+  std::vector<std::string> siruri;
+  if (auto continut = continutZip(z, "xl/sharedStrings.xml"); continut.ok()) {
+    CititorSiruri cs;
+    if (cs.citeste(*continut) == CititorXml::Sfarsit::complet) siruri = std::move(cs.siruri);
+  }
+
+  std::string iesire;
+  for (const auto& f : listaFoi(z)) {
+    // Later sheets can no longer change what survives the cut.
+    if (iesire.size() > limitaTextOffice) break;
+    auto continut = continutZip(z, f.fisier);
+    if (!continut.ok()) continue;
+    CititorFoaie cf;
+    if (cf.citeste(*continut) != CititorXml::Sfarsit::complet) continue;
+    iesire += "## Foaia: " + f.nume + "\n";
+    iesire += tabelMD(texteRanduri(cf.randuri, siruri));
+    iesire += "\n\n";
+  }
+  if (iesire.empty()) return "(registru gol)";
+  return taieOffice(std::move(iesire));
+}

@@ -1,0 +1,123 @@
+// Opening Office packages and reading their members, with a hard bound on what a member may
+// expand to.
+#include <zip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "office_intern.h"
+
+namespace {
+
+// A libzip error in words the user can read; the library's own text for the rare causes.
+std::string textEroareZip(const zip_error_t* eroare) {
+  const int cod = zip_error_code_zip(eroare);
+  std::string sistem;
+  if (zip_error_system_type(eroare) == ZIP_ET_SYS && zip_error_code_system(eroare) != 0) {
+    sistem = std::string(" (") + std::strerror(zip_error_code_system(eroare)) + ")";
+  }
+  switch (cod) {
+    case ZIP_ER_NOENT:
+      return "fișierul nu există";
+    case ZIP_ER_NOZIP:
+      return "nu este o arhivă ZIP";
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+      return "arhiva ZIP este deteriorată";
+    case ZIP_ER_OPEN:
+      return "fișierul nu poate fi deschis" + sistem;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+      return "eroare de citire" + sistem;
+    case ZIP_ER_MEMORY:
+      return "memorie insuficientă";
+    case ZIP_ER_CRC:
+      return "suma de control nu se potrivește";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+      return "date comprimate deteriorate";
+    case ZIP_ER_COMPNOTSUPP:
+      return "metodă de comprimare neacceptată";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+      return "conținut criptat";
+    default: {
+      zip_error_t copie;
+      zip_error_init_with_code(&copie, cod);
+      std::string text = zip_error_strerror(&copie);
+      zip_error_fini(&copie);
+      return text;
+    }
+  }
+}
+
+std::string preaMare(const std::string& nume) {
+  return nume + " are peste " + std::to_string(limitaMembruZip >> 20) + " MiB necomprimat";
+}
+
+}  // namespace
+
+void InchideZip::operator()(zip* arhiva) const {
+  if (arhiva) zip_discard(arhiva);
+}
+
+Rezultat<ArhivaZip> deschideZip(const std::string& cale) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(cale, ec)) return Eroare{"este un dosar, nu un fișier"};
+  int cod = 0;
+  zip* arhiva = zip_open(cale.c_str(), ZIP_RDONLY, &cod);
+  if (!arhiva) {
+    zip_error_t eroare;
+    zip_error_init_with_code(&eroare, cod);
+    std::string text = textEroareZip(&eroare);
+    zip_error_fini(&eroare);
+    return Eroare{text};
+  }
+  return ArhivaZip(arhiva);
+}
+
+Rezultat<std::string> continutZip(zip* arhiva, const std::string& nume) {
+  if (!arhiva) return Eroare{"arhiva nu este deschisă"};
+  // Raw names and a linear search: the first member equal byte for byte, without any guessing
+  // of the name's encoding.
+  const zip_int64_t index = zip_name_locate(arhiva, nume.c_str(), ZIP_FL_ENC_RAW);
+  if (index < 0) return Eroare{"lipsește " + nume};
+
+  zip_stat_t st;
+  zip_stat_init(&st);
+  std::size_t declarat = 0;
+  if (zip_stat_index(arhiva, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+    if (st.size > limitaMembruZip) return Eroare{preaMare(nume)};
+    declarat = static_cast<std::size_t>(st.size);
+  }
+
+  zip_file_t* membru = zip_fopen_index(arhiva, index, 0);
+  if (!membru) return Eroare{"nu pot citi " + nume + ": " + textEroareZip(zip_get_error(arhiva))};
+
+  // The declared size may lie: read at most one byte past the bound, whatever the header says.
+  std::string continut;
+  continut.reserve(declarat);
+  constexpr std::size_t bucata = 64 * 1024;
+  std::string eroare;
+  while (true) {
+    const std::size_t vechi = continut.size();
+    const std::size_t cer = std::min(bucata, limitaMembruZip + 1 - vechi);
+    continut.resize(vechi + cer);
+    const zip_int64_t citit = zip_fread(membru, continut.data() + vechi, cer);
+    if (citit < 0) {
+      eroare = "nu pot citi " + nume + ": " + textEroareZip(zip_file_get_error(membru));
+      break;
+    }
+    continut.resize(vechi + static_cast<std::size_t>(citit));
+    if (citit == 0) break;
+    if (continut.size() > limitaMembruZip) {
+      eroare = preaMare(nume);
+      break;
+    }
+  }
+  zip_fclose(membru);
+  if (!eroare.empty()) return Eroare{eroare};
+  return continut;
+}
