@@ -48,6 +48,8 @@ Json inJson(const Potrivire& p);
 // The data folder ($XDG_CONFIG_HOME or ~/.config, joined with "velkora"), created when missing.
 std::string CaleDate();
 
+struct DeschidereStore;
+
 class Store {
  public:
   ~Store();
@@ -72,6 +74,10 @@ class Store {
   Rezultat<void> AdaugaSursa(const Sursa& s);
   Rezultat<std::vector<Sursa>> Surse();
   Rezultat<void> ActualizeazaSursa(const Sursa& s);
+  // Writes only the fields an indexing run owns (stare, detalii, fragmente, octeti, indexata),
+  // so that a rename or a switch made meanwhile survives; true when the row exists.
+  // (store_indexare.cpp)
+  Rezultat<bool> ActualizeazaIndexare(const Sursa& s);
   Rezultat<void> StergeSursa(const std::string& id);
   Rezultat<void> StergeFragmente(const std::string& sursaId);
   Rezultat<void> AdaugaFragment(const std::string& sursaId, const std::string& cale,

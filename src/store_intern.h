@@ -1,0 +1,215 @@
+#pragma once
+// Inside the store: the connection pool, the cached statements and the readers of row values.
+// Only store*.cpp include this file.
+#include <sqlite3.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "store.h"
+
+static_assert(SQLITE_VERSION_NUMBER >= 3046000, "SQLite 3.46 sau mai nouă este necesar");
+
+namespace store {
+
+inline constexpr int versiuneMinima = 3046000;
+inline constexpr const char* textInchisa = "baza de date este închisă";
+
+// Every statement the store prepares; each connection keeps one prepared copy of each.
+enum class Sql {
+  SetareCiteste,
+  SetareScrie,
+  SetariToate,
+  ConvCreeaza,
+  ConvLista,
+  ConvUna,
+  ConvActualizeaza,
+  MesajeSterge,
+  ConvSterge,
+  MesajAdauga,
+  ConvAtinge,
+  MesajeLista,
+  SursaAdauga,
+  SurseLista,
+  SursaActualizeaza,
+  FragmenteSterge,
+  SursaSterge,
+  FragmentAdauga,
+  FragmenteCauta,
+  FragmenteNumar,
+  Numar_,
+};
+inline constexpr size_t nrSql = static_cast<size_t>(Sql::Numar_);
+
+const char* textSql(Sql s);
+
+// One SQLite connection with its cached statements; used by one thread at a time.
+class Conexiune {
+ public:
+  static Rezultat<std::unique_ptr<Conexiune>> deschide(const std::string& cale);
+  ~Conexiune();
+  Conexiune(const Conexiune&) = delete;
+  Conexiune& operator=(const Conexiune&) = delete;
+
+  sqlite3* db() const { return db_; }
+  // The cached statement, prepared on first use.
+  Rezultat<sqlite3_stmt*> instructiune(Sql s);
+  // Closes the handle; the error of sqlite3_close, if any.
+  Rezultat<void> inchide();
+
+ private:
+  explicit Conexiune(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+  std::array<sqlite3_stmt*, nrSql> cache_{};
+};
+
+// A bound statement in use; reset and unbound when it goes away so the cache can reuse it.
+class Pas {
+ public:
+  Pas(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+  Pas(Pas&& alt) noexcept : db_(alt.db_), st_(alt.st_) { alt.st_ = nullptr; }
+  Pas(const Pas&) = delete;
+  Pas& operator=(const Pas&) = delete;
+  ~Pas() {
+    if (st_ != nullptr) {
+      sqlite3_reset(st_);
+      sqlite3_clear_bindings(st_);
+    }
+  }
+
+  void leaga(int i, const std::string& v) {
+    sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+  }
+  void leaga(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
+  void leaga(int i, bool v) { sqlite3_bind_int(st_, i, v ? 1 : 0); }
+  void leagaNull(int i) { sqlite3_bind_null(st_, i); }
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int pas() { return sqlite3_step(st_); }
+  std::string eroare() const { return sqlite3_errmsg(db_); }
+  sqlite3_stmt* st() const { return st_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* st_;
+};
+
+// Reads the columns of the current row left to right; the first bad value is kept as the
+// row's error.
+class Rand {
+ public:
+  explicit Rand(sqlite3_stmt* st) : st_(st) {}
+  std::string text();
+  int64_t intreg();
+  bool boolean();
+  Timp timp();
+  std::optional<Timp> timpOptional();
+  // Empty when every value read so far was good.
+  const std::string& eroare() const { return eroare_; }
+
+ private:
+  void greseste(int col, const std::string& ce);
+  sqlite3_stmt* st_;
+  int col_ = 0;
+  std::string eroare_;
+};
+
+}  // namespace store
+
+// The pool: connections opened lazily and handed to one thread at a time. Operations hold the
+// gate shared while they use a connection; Inchide takes it exclusively, so it waits for running
+// statements and no statement ever meets a closed handle.
+struct Store::Pool {
+  explicit Pool(std::string c) : cale(std::move(c)) {}
+
+  class Imprumut {
+   public:
+    Imprumut(Pool* pool, std::shared_lock<std::shared_mutex> poarta,
+             std::unique_ptr<store::Conexiune> c)
+        : pool_(pool), poarta_(std::move(poarta)), c_(std::move(c)) {}
+    Imprumut(Imprumut&&) = default;
+    ~Imprumut();
+    store::Conexiune& operator*() { return *c_; }
+    store::Conexiune* operator->() { return c_.get(); }
+    // The statement `s` ready to bind.
+    Rezultat<store::Pas> pregateste(store::Sql s);
+    // Binds `valori` to `s` and steps it once; the statement's error, if any.
+    template <typename... V>
+    Rezultat<void> executa(store::Sql s, const V&... valori);
+    // Binds `valori` to `s` and reads every row with `citeste(store::Rand&)`. A bad value or a
+    // failing step fails the whole list.
+    template <typename T, typename Citeste, typename... V>
+    Rezultat<std::vector<T>> lista(store::Sql s, Citeste citeste, const V&... valori);
+
+   private:
+    Pool* pool_;
+    std::shared_lock<std::shared_mutex> poarta_;
+    std::unique_ptr<store::Conexiune> c_;
+  };
+
+  // A connection for the calling thread, or the reason there is none.
+  Rezultat<Imprumut> ia();
+  Rezultat<void> inchide();
+
+  const std::string cale;
+  std::atomic<bool> inchisa{false};
+  std::shared_mutex poarta;
+  std::mutex mutexLibere;
+  std::vector<std::unique_ptr<store::Conexiune>> libere;
+};
+
+namespace store {
+
+template <typename T>
+void leagaToate(Pas& p, int i, const T& v) {
+  if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    if (v)
+      p.leaga(i, *v);
+    else
+      p.leagaNull(i);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    p.leaga(i, v);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    p.leaga(i, v);
+  } else {
+    p.leaga(i, static_cast<int64_t>(v));
+  }
+}
+
+}  // namespace store
+
+template <typename... V>
+Rezultat<void> Store::Pool::Imprumut::executa(store::Sql s, const V&... valori) {
+  auto p = pregateste(s);
+  if (!p.ok()) return Eroare{p.eroare()};
+  int i = 0;
+  (store::leagaToate(*p, ++i, valori), ...);
+  int rc = p->pas();
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return Eroare{p->eroare()};
+  return {};
+}
+
+template <typename T, typename Citeste, typename... V>
+Rezultat<std::vector<T>> Store::Pool::Imprumut::lista(store::Sql s, Citeste citeste,
+                                                      const V&... valori) {
+  auto p = pregateste(s);
+  if (!p.ok()) return Eroare{p.eroare()};
+  int i = 0;
+  (store::leagaToate(*p, ++i, valori), ...);
+  std::vector<T> rezultat;
+  int rc;
+  while ((rc = p->pas()) == SQLITE_ROW) {
+    store::Rand r(p->st());
+    T valoare = citeste(r);
+    if (!r.eroare().empty()) return Eroare{r.eroare()};
+    rezultat.push_back(std::move(valoare));
+  }
+  if (rc != SQLITE_DONE) return Eroare{p->eroare()};
+  return rezultat;
+}
