@@ -72,9 +72,9 @@ bool caracterGazda(char c) {
 
 void puneAntete(CerereHTTP& cerere) {
   auto& antete = cerere.antete;
-  for (const auto& [nume, valoare] : anteteBrowser()) {
-    std::erase_if(antete, [&](const auto& a) { return acelasiNume(a.first, nume); });
-    antete.emplace_back(nume, valoare);
+  for (const auto& antet : anteteBrowser()) {
+    std::erase_if(antete, [&](const auto& a) { return acelasiNume(a.first, antet.first); });
+    antete.push_back(antet);
   }
 }
 
