@@ -120,8 +120,9 @@ class Poarta {
   bool Cere(CerereAprobare cerere, const std::function<void()>& anunta = {});
 
   // Delivers the user's decision; false when no request with that ID is pending. On approval of
-  // a file write, `folder` (when not empty) is allowed for later writes only if the request's
-  // target lies inside it; any other folder is ignored while the decision still applies.
+  // a file write, `folder` (when not empty) is allowed for later writes below it only when it is
+  // the folder that holds the request's target (the one shown to the user, compared after
+  // cleaning); any other folder is ignored while the decision still applies.
   bool Raspunde(const std::string& id, bool ok, const std::string& folder);
 
   // The pending requests of all conversations, earliest first.

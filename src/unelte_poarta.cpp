@@ -1,5 +1,6 @@
 // The approval gate: pending requests, their answers, and the folders allowed for file writes.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unordered_set>
@@ -26,7 +27,10 @@ std::vector<std::string_view> linii(std::string_view text) {
 }
 
 // The whole file as text; empty when it cannot be read (missing, a folder, no access).
+// Only a regular file is read: a device or a pipe could block or never end.
 std::string textPeDisc(const std::string& cale) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(cale, ec)) return "";
   std::ifstream f(cale, std::ios::binary);
   if (!f) return "";
   std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -93,7 +97,9 @@ Previzualizare Poarta::PregatesteCerere(const std::string& unealta, const std::s
     p.Diff = arg["comanda"];
   } else if (unealta == "scrie_fisier") {
     p.Titlu = "Scriere fișier";
-    p.Tinta = curataCale(extinde(arg["cale"]));
+    // No path means no target to show (cleaning would turn "" into ".").
+    const std::string cale = arg["cale"];
+    p.Tinta = cale.empty() ? "" : curataCale(extinde(cale));
     const Diferenta d = diferenta(textPeDisc(p.Tinta), arg["continut"]);
     p.Diff = d.text;
     p.Adaugate = d.adaugate;
@@ -110,7 +116,7 @@ Previzualizare Poarta::PregatesteCerere(const std::string& unealta, const std::s
 }
 
 bool Poarta::EstePermis(const std::string& unealta, const std::string& tinta) {
-  if (unealta != "scrie_fisier") return false;
+  if (unealta != "scrie_fisier" || tinta.empty()) return false;
   const std::string curata = curataCale(tinta);
   std::lock_guard lacat(mu_);
   return std::any_of(permise_.begin(), permise_.end(),
@@ -165,11 +171,11 @@ bool Poarta::Raspunde(const std::string& id, bool ok, const std::string& folder)
     cereri_.erase(gasit);
     canal = cerere.raspuns;
     if (ok && !folder.empty() && cerere.Unealta == "scrie_fisier") {
-      // Only the folder that holds the approved file may be allowed: a folder that does not
-      // contain the target was never shown to the user for this request.
+      // Only the folder shown with the request, the one that holds the approved file, may be
+      // allowed; any other folder (an ancestor such as "/" included) was never offered to the
+      // user, so it is ignored while the decision itself still applies.
       const std::string dosar = curataCale(folder);
-      const std::string tinta = curataCale(cerere.Tinta);
-      if (tinta != dosar && esteInDosar(tinta, dosar)) permise_[dosar] = true;
+      if (!cerere.Tinta.empty() && dosar == dosarParinte(cerere.Tinta)) permise_[dosar] = true;
     }
   }
   if (canal) {
