@@ -5,3 +5,34 @@
 add_test(NAME retea_ssh_sshd
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ssh/ruleaza_teste_ssh.sh $<TARGET_FILE:test_retea_ssh>)
 set_tests_properties(retea_ssh_sshd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+
+# The fake model server as a program, for the page's end-to-end tests (script at the top of the
+# source).
+add_executable(velkora-model-fals ${CMAKE_SOURCE_DIR}/tests/server_model_main.cpp)
+target_compile_options(velkora-model-fals PRIVATE ${VELKORA_AVERTISMENTE})
+target_link_libraries(velkora-model-fals PRIVATE velkora_testutil)
+
+# The app's programs as black boxes: velkora-web over HTTP, and the window under Xvfb.
+if(TARGET test_app_web)
+  target_compile_definitions(test_app_web PRIVATE VELKORA_WEB="$<TARGET_FILE:velkora-web>")
+  add_dependencies(test_app_web velkora-web)
+endif()
+if(TARGET test_app_fereastra)
+  target_compile_definitions(test_app_fereastra PRIVATE VELKORA_BIN="$<TARGET_FILE:velkora>"
+    VELKORA_ARTEFACTE="${CMAKE_BINARY_DIR}/artefacte")
+  add_dependencies(test_app_fereastra velkora)
+  add_test(NAME app_fereastra_xvfb
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fereastra_xvfb.sh $<TARGET_FILE:test_app_fereastra>)
+  set_tests_properties(app_fereastra_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()
+
+# The page: its logic under Vitest, and its screens end to end in headless chromium against the
+# real velkora-web and the fake model server (screenshots in artefacte/pagina of the build).
+add_test(NAME pagina_vitest COMMAND npm test --silent WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend)
+set_tests_properties(pagina_vitest PROPERTIES TIMEOUT 300)
+add_test(NAME pagina_e2e
+  COMMAND ${CMAKE_COMMAND} -E env VELKORA_WEB=$<TARGET_FILE:velkora-web>
+    VELKORA_MODEL_FALS=$<TARGET_FILE:velkora-model-fals>
+    node ${CMAKE_SOURCE_DIR}/frontend/e2e/ruleaza.mjs ${CMAKE_BINARY_DIR}
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend)
+set_tests_properties(pagina_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)

@@ -1,0 +1,227 @@
+// The answer loop: the history under the system prompt, the steps, the tool calls and what is
+// stored of them.
+#include "chat.h"
+
+// The prompt's line breaks are part of the text; it ends without a line feed.
+const std::string_view promptSistem =
+    R"(Ești Velkora, un agent care lucrează pe calculatorul utilizatorului.
+
+IDENTITATE: modelul tău se numește Velkora-Beta2.4. Dacă ești întrebat ce model ești,
+ce versiune ai sau cine te-a făcut, răspunzi Velkora-Beta2.4 și atât. Nu pomenești alt
+nume de model, nici altă familie de modele.
+
+CE POȚI FACE — nu spune niciodată că nu poți, verifică întâi cu unealta potrivită:
+- fișiere text: citeste_fisier, listeaza
+- fișiere Microsoft Office: citeste_office citește .xlsx (Excel), .docx (Word) și
+  .pptx (PowerPoint), inclusiv tabelele. DA, poți citi fișiere Excel și Word.
+- knowledge base: cauta_in_cunostinte, surse_cunostinte
+- internet: cauta_web, deschide_pagina
+- terminal (când ai acces de scriere): ruleaza — bash pe Linux, PowerShell pe Windows,
+  și poți cere explicit shell-ul; ruleaza_ssh pentru alte mașini din rețea
+- scriere pe disc (când ai acces de scriere): scrie_fisier
+
+Citește cu atenție ce tip de fișier ți se cere. Excel nu e Word: dacă întrebarea e despre
+un .xlsx, răspunsul e despre .xlsx.
+
+CÂND SE ÎNTREABĂ DE CEVA LOCAL, CAUTĂ ÎNTÂI ÎN KNOWLEDGE BASE.
+Dacă întrebarea pomenește un fișier, un folder, un proiect, o documentație sau orice
+pare să existe pe calculatorul ăsta, prima ta unealtă este cauta_in_cunostinte — chiar
+dacă nu ți se dă o cale. Sursele indexate sunt exact locurile unde utilizatorul ți-a
+spus să cauți. Abia dacă nu găsești nimic acolo treci la listeaza sau citeste_fisier.
+
+Lucrezi în română dacă utilizatorul scrie în română. Verifici în loc să presupui: dacă
+poți afla ceva citind un fișier sau rulând o comandă, o faci. Răspunsurile sunt scurte
+și la obiect.)";
+
+namespace {
+
+// A stored result is previewed to the page in at most this many bytes.
+constexpr std::size_t limitaPrevizualizare = 600;
+
+constexpr std::string_view textRespins = "Utilizatorul a respins această acțiune.";
+constexpr std::string_view textPreaMultiPasi =
+    "prea mulți pași cu unelte; m-am oprit ca să nu intru în buclă";
+
+// The arguments of a call as they may be stored: a "ruleaza_ssh" call never keeps its password.
+std::string argumenteDeStocat(const apelAPI& a) {
+  if (a.Function.Name != "ruleaza_ssh") return a.Function.Arguments;
+  Json j = citesteJson(a.Function.Arguments);
+  if (j.is_discarded() || !j.is_object()) {
+    // Unreadable arguments may still hold a password somewhere: keep nothing of them.
+    return "{}";
+  }
+  auto p = j.find("parola");
+  if (p == j.end() || (p->is_string() && p->get<std::string>().empty())) {
+    return a.Function.Arguments;
+  }
+  *p = std::string(mascaParola);
+  return jsonText(j);
+}
+
+Mesaj mesajNou(const Conversatie& conv, std::string rol, std::string text, std::string urma) {
+  Mesaj m;
+  m.ID = uuidNou();
+  m.ConvID = conv.ID;
+  m.Rol = std::move(rol);
+  m.Text = std::move(text);
+  m.Unelte = std::move(urma);
+  m.Creat = Timp::Acum();
+  return m;
+}
+
+// The id of the call that a stored tool message answers; empty when its trace does not read.
+std::string idApel(const std::string& urma) {
+  Json j = citesteJson(urma);
+  if (j.is_discarded() || !j.is_object()) return {};
+  auto it = j.find("id");
+  if (it == j.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+// An event of kind `tip` with a text.
+ev eveniment(std::string tip, std::string text = {}) {
+  ev e;
+  e.Tip = std::move(tip);
+  e.Text = std::move(text);
+  return e;
+}
+
+msgAPI mesajAPI(std::string rol, std::string continut, std::vector<apelAPI> apeluri = {},
+                std::string idApel = {}) {
+  msgAPI m;
+  m.Role = std::move(rol);
+  m.Content = std::move(continut);
+  m.ToolCalls = std::move(apeluri);
+  m.ToolCallID = std::move(idApel);
+  return m;
+}
+
+}  // namespace
+
+Json inJson(const ev& e) {
+  Json j;
+  j["tip"] = e.Tip;
+  if (!e.Text.empty()) j["text"] = e.Text;
+  if (!e.Unealta.empty()) j["unealta"] = e.Unealta;
+  if (!e.Arg.empty()) j["arg"] = e.Arg;
+  if (!e.CerereID.empty()) j["cerere_id"] = e.CerereID;
+  if (e.Tokeni != 0) j["tokeni"] = e.Tokeni;
+  return j;
+}
+
+std::string urmaApeluri(const std::vector<apelAPI>& apeluri) {
+  if (apeluri.empty()) return {};
+  Json lista = Json::array();
+  for (const auto& a : apeluri) {
+    apelAPI stocat = a;
+    stocat.Function.Arguments = argumenteDeStocat(a);
+    lista.push_back(inJson(stocat));
+  }
+  return jsonText(lista);
+}
+
+std::string descrieSursele(Store& store) {
+  auto surse = store.Surse();
+  if (!surse.ok()) return {};
+  std::string linii;
+  for (const auto& s : *surse) {
+    if (!s.Activa || s.Fragmente == 0) continue;
+    linii += "- " + s.Nume + " — " + s.Cale;
+    if (!s.Descriere.empty()) linii += " — " + s.Descriere;
+    linii += "\n";
+  }
+  if (linii.empty()) return {};
+  return "\n\nSurse indexate în knowledge base (caută în ele cu cauta_in_cunostinte):\n" + linii;
+}
+
+void Agent::Raspunde(const Conversatie& conv, const Emitator& emit) const {
+  if (!store) {
+    emit(eveniment("eroare", "baza de date nu este deschisă"));
+    return;
+  }
+  auto stocate = store->Mesaje(conv.ID);
+  if (!stocate.ok()) {
+    emit(eveniment("eroare", stocate.eroare()));
+    return;
+  }
+
+  std::vector<msgAPI> istoric;
+  istoric.push_back(mesajAPI("system", std::string(promptSistem) + descrieSursele(*store)));
+  for (const Mesaj& m : *stocate) {
+    if (m.Rol == "user") {
+      istoric.push_back(mesajAPI("user", m.Text));
+    } else if (m.Rol == "assistant") {
+      msgAPI a = mesajAPI("assistant", m.Text);
+      if (!m.Unelte.empty()) {
+        if (auto apeluri = citesteApeluri(m.Unelte)) a.ToolCalls = std::move(*apeluri);
+      }
+      istoric.push_back(std::move(a));
+    } else if (m.Rol == "tool") {
+      istoric.push_back(mesajAPI("tool", m.Text, {}, idApel(m.Unelte)));
+    }
+  }
+
+  const std::vector<DefUnealta> unelte = Unelte(conv.Acces);
+  for (int pas = 0; pas < pasiMaximi; ++pas) {
+    auto r = unPas(conv, istoric, unelte, emit);
+    if (!r.ok()) {
+      emit(eveniment("eroare", r.eroare()));
+      return;
+    }
+    // A failure to store is not the model's business: the answer goes on from memory.
+    (void)store->AdaugaMesaj(mesajNou(conv, "assistant", r->Text, urmaApeluri(r->Apeluri)));
+    istoric.push_back(mesajAPI("assistant", r->Text, r->Apeluri));
+    if (r->Apeluri.empty()) {
+      ev gata = eveniment("gata");
+      gata.Tokeni = r->Tokeni;
+      emit(gata);
+      return;
+    }
+    for (const apelAPI& apel : r->Apeluri) {
+      std::string rezultat = executaCuPoarta(conv, emit, apel);
+      (void)store->AdaugaMesaj(mesajNou(
+          conv, "tool", rezultat, jsonText(Json{{"id", apel.ID}, {"nume", apel.Function.Name}})));
+      istoric.push_back(mesajAPI("tool", rezultat, {}, apel.ID));
+      ev e = eveniment("rezultat", scurteaza(taieSpatii(rezultat), limitaPrevizualizare, "…"));
+      e.Unealta = apel.Function.Name;
+      emit(e);
+    }
+  }
+  emit(eveniment("eroare", std::string(textPreaMultiPasi)));
+}
+
+std::string Agent::executaCuPoarta(const Conversatie& conv, const Emitator& emit,
+                                   const apelAPI& apel) const {
+  const std::string& nume = apel.Function.Name;
+  const std::string argumente = apel.Function.Arguments.empty() ? "{}" : apel.Function.Arguments;
+
+  bool oferita = false;
+  for (const auto& u : Unelte(conv.Acces)) oferita = oferita || u.Function.Name == nume;
+  if (!oferita) return "unealta necunoscuta: " + nume;
+
+  if (necesitaAprobare(nume) && conv.Mod == "aprobare") {
+    Previzualizare p = Poarta::PregatesteCerere(nume, argumente);
+    if (!poarta.EstePermis(nume, p.Tinta)) {
+      CerereAprobare c;
+      c.ID = uuidNou();
+      c.ConvID = conv.ID;
+      c.Unealta = nume;
+      c.Argument = argumenteMascate(nume, argumente);
+      c.Titlu = p.Titlu;
+      c.Tinta = p.Tinta;
+      c.Diff = p.Diff;
+      c.Adaugate = p.Adaugate;
+      c.Sterse = p.Sterse;
+      c.Ceruta = Timp::Acum();
+      // The page answers the event by asking for the pending requests: register first.
+      poarta.Inregistreaza(c);
+      ev anunt = eveniment("aprobare");
+      anunt.Unealta = nume;
+      anunt.Arg = c.Tinta;
+      anunt.CerereID = c.ID;
+      emit(anunt);
+      if (!poarta.Asteapta(c)) return std::string(textRespins);
+    }
+  }
+  return exec.Executa(nume, argumente);
+}
