@@ -7,7 +7,7 @@
 //   Window (WebKit, origin app://velkora/):
 //     call   window.webkit.messageHandlers.velkora.postMessage({op: "Trimite", args: [id, text]})
 //            (a JSON text of the same object is accepted too). The promise resolves with
-//            {rezultat: <JSON value, null for none>} on success or {eroare: "<Romanian text>"}.
+//            {ok: <JSON value, null for none>} on success or {eroare: "<Romanian text>"}.
 //     events the shell calls window.__velkoraEvenimente([[nume, date], ...]): one batch of
 //            events in the order they were sent; `date` is the event's value or null.
 //     ready  once __velkoraEvenimente is defined, the page calls the operation "__gata" (args []).
@@ -21,9 +21,25 @@
 //            "__gata" is answered with null there too; nothing waits for it.
 //   Event names: "velkora:<conversation id>" (one agent event each, {"tip":"inchis"} last) and
 //   "velkora:surse" (no data, after every indexing run).
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platforma/rezultat.h"
+#include "platforma/text.h"
+
+// How a call of the page ended. The web transport maps these to 200, 404, 400 and 422.
+enum class FelRaspuns { Ok, OperatieNecunoscuta, ArgumenteGresite, Esec };
+
+struct RaspunsApel {
+  FelRaspuns fel = FelRaspuns::Ok;
+  Json rezultat;       // the operation's result (null for none) when fel == Ok
+  std::string eroare;  // the Romanian error text otherwise
+};
+
+// Runs one call of the page: the operation's name and the JSON array of its arguments. Both
+// shells call it on a worker thread, never on the thread that serves the page.
+using Dispecer = std::function<RaspunsApel(std::string_view operatie, const Json& argumente)>;
 
 class Invelis {
  public:
@@ -46,7 +62,7 @@ class Invelis {
   [[noreturn]] virtual void Fatal(const std::string& mesaj) = 0;
 };
 
-// The date-and-time prefixed line that fatal messages are written as ("2026-12-15 07:01:02 ...").
+// The date-and-time prefixed line that fatal messages are written as ("2026/12/15 07:01:02 ...").
 std::string linieJurnal(const std::string& mesaj);
 // Writes linieJurnal(mesaj) to standard error and ends the process with exit status 1.
 [[noreturn]] void iesireFatala(const std::string& mesaj);

@@ -1,0 +1,188 @@
+// The App's life (Pornire, Oprire) and the one table from operation name to handler.
+#include "app.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "app_intern.h"
+
+namespace {
+
+// How an argument must look on the wire.
+enum class TipArg { Text, Boolean, HartaText };
+
+struct Operatie {
+  std::vector<TipArg> argumente;
+  std::function<Rezultat<Json>(const std::shared_ptr<Nucleu>&, const Json&)> ruleaza;
+};
+
+// Adapts a handler that needs only the objects, not their ownership.
+template <Rezultat<Json> (*F)(Nucleu&, const Json&)>
+Rezultat<Json> simplu(const std::shared_ptr<Nucleu>& n, const Json& a) {
+  return F(*n, a);
+}
+
+const std::map<std::string, Operatie, std::less<>>& tabel() {
+  using enum TipArg;
+  using namespace operatii;
+  static const std::map<std::string, Operatie, std::less<>> t{
+      {"Conversatii", {{}, simplu<Conversatii>}},
+      {"ConversatieNoua", {{}, simplu<ConversatieNoua>}},
+      {"SchimbaConversatie", {{Text, Text, Text, Text, Text}, simplu<SchimbaConversatie>}},
+      {"ComutaGandirea", {{Text, Boolean}, simplu<ComutaGandirea>}},
+      {"StergeConversatie", {{Text}, simplu<StergeConversatie>}},
+      {"Mesaje", {{Text}, simplu<Mesaje>}},
+      {"Trimite", {{Text, Text}, Trimite}},
+      {"Aprobari", {{}, simplu<Aprobari>}},
+      {"RaspundeAprobare", {{Text, Boolean, Text}, simplu<RaspundeAprobare>}},
+      {"StareaCurenta", {{}, simplu<StareaCurenta>}},
+      {"Setari", {{}, simplu<Setari>}},
+      {"SalveazaSetari", {{HartaText}, simplu<SalveazaSetari>}},
+      {"Surse", {{}, simplu<Surse>}},
+      {"AdaugaSursa", {{Text, Text, Text, Text, Text}, AdaugaSursa}},
+      {"ReindexeazaSursa", {{Text}, ReindexeazaSursa}},
+      {"SchimbaSursa", {{Text, Text, Text}, simplu<SchimbaSursa>}},
+      {"ComutaSursa", {{Text, Boolean}, simplu<ComutaSursa>}},
+      {"StergeSursa", {{Text}, simplu<StergeSursa>}},
+      {"AlegeFisier", {{}, simplu<AlegeFisier>}},
+      {"AlegeFolder", {{}, simplu<AlegeFolder>}},
+      {"DeschideInEditor", {{Text}, simplu<DeschideInEditor>}},
+  };
+  return t;
+}
+
+std::string numeTip(TipArg t) {
+  switch (t) {
+    case TipArg::Text:
+      return "text";
+    case TipArg::Boolean:
+      return "boolean (true sau false)";
+    case TipArg::HartaText:
+      return "un obiect cu valori text";
+  }
+  return "";
+}
+
+bool potriveste(const Json& v, TipArg t) {
+  switch (t) {
+    case TipArg::Text:
+      return v.is_string();
+    case TipArg::Boolean:
+      return v.is_boolean();
+    case TipArg::HartaText:
+      if (!v.is_object()) return false;
+      for (const auto& [cheie, valoare] : v.items())
+        if (!valoare.is_string()) return false;
+      return true;
+  }
+  return false;
+}
+
+// The Romanian reason why `argumente` do not fit the operation; "" when they do.
+std::string verificaArgumente(std::string_view nume, const Operatie& op, const Json& argumente) {
+  if (!argumente.is_array())
+    return "argumentele operației " + std::string(nume) + " trebuie trimise ca listă JSON";
+  const auto asteptate = op.argumente.size();
+  if (argumente.size() != asteptate) {
+    auto cate = [](std::size_t n) {
+      return n == 1 ? std::string("un argument") : std::to_string(n) + " argumente";
+    };
+    return "operația " + std::string(nume) + " primește " +
+           (asteptate == 0 ? std::string("niciun argument") : cate(asteptate)) + ", nu " +
+           (argumente.empty() ? std::string("niciunul") : std::to_string(argumente.size()));
+  }
+  for (std::size_t i = 0; i < asteptate; ++i)
+    if (!potriveste(argumente[i], op.argumente[i]))
+      return "argumentul " + std::to_string(i + 1) + " al operației " + std::string(nume) +
+             " trebuie să fie " + numeTip(op.argumente[i]);
+  return "";
+}
+
+}  // namespace
+
+App::App() = default;
+App::~App() = default;
+
+bool App::ExistaOperatie(std::string_view operatie) {
+  return tabel().contains(operatie);
+}
+
+void App::Pornire(std::shared_ptr<Invelis> context) {
+  {
+    std::lock_guard l(mu_);
+    ctx = context;
+  }
+  auto deschidere = DeschideStore();
+  if (deschidere.store == nullptr || !deschidere.eroare.ok()) {
+    auto text =
+        deschidere.eroare.ok() ? std::string("baza de date lipsește") : deschidere.eroare.eroare();
+    context->Fatal("nu pot deschide baza de date: " + text);
+  }
+  auto n = std::make_shared<Nucleu>();
+  n->ctx = context;
+  n->store = deschidere.store;
+  // Each default is looked at on its own, at every start; failed writes are ignored.
+  if (n->store->Setare("server", "").empty())
+    (void)n->store->SetSetare("server", std::string(serverImplicit));
+  if (n->store->Setare("model", "").empty()) (void)n->store->SetSetare("model", kModelImplicit);
+
+  n->poarta = std::make_unique<Poarta>();
+  n->exec = std::make_unique<Executor>(n->store, *n->poarta);
+  n->client = std::make_unique<ClientHTTP>(timeoutModel);
+  n->agent = std::make_unique<Agent>(n->store, *n->poarta, *n->exec, *n->client);
+  n->indexator = std::make_unique<Indexator>(n->store);
+
+  std::lock_guard l(mu_);
+  if (faza_ == Faza::Oprita) {
+    (void)n->store->Inchide();
+    return;
+  }
+  nucleu_ = std::move(n);
+  faza_ = Faza::Gata;
+  schimbare_.notify_all();
+}
+
+void App::Oprire() {
+  std::shared_ptr<Nucleu> n;
+  {
+    std::lock_guard l(mu_);
+    faza_ = Faza::Oprita;
+    n = nucleu_;
+    schimbare_.notify_all();
+  }
+  // Calls that already hold the objects finish against a closed store and get its errors.
+  if (n) (void)n->store->Inchide();
+}
+
+std::shared_ptr<Nucleu> App::asteaptaNucleu() {
+  std::unique_lock l(mu_);
+  schimbare_.wait(l, [&] { return faza_ != Faza::Pornire; });
+  return faza_ == Faza::Gata ? nucleu_ : nullptr;
+}
+
+RaspunsApel App::Apeleaza(std::string_view operatie, const Json& argumente) {
+  const auto& t = tabel();
+  auto it = t.find(operatie);
+  if (it == t.end())
+    return {FelRaspuns::OperatieNecunoscuta, nullptr,
+            "operație necunoscută: " + std::string(operatie)};
+  if (auto motiv = verificaArgumente(operatie, it->second, argumente); !motiv.empty())
+    return {FelRaspuns::ArgumenteGresite, nullptr, motiv};
+  auto n = asteaptaNucleu();
+  if (n == nullptr) return {FelRaspuns::Esec, nullptr, "aplicația se închide"};
+  auto r = it->second.ruleaza(n, argumente);
+  if (!r.ok()) return {FelRaspuns::Esec, nullptr, r.eroare()};
+  return {FelRaspuns::Ok, std::move(*r), ""};
+}
+
+Rezultat<void> pornesteSarcina(std::function<void()> sarcina) {
+  try {
+    std::thread(std::move(sarcina)).detach();
+  } catch (const std::exception& e) {
+    return Eroare{std::string("nu pot porni sarcina: ") + e.what()};
+  }
+  return {};
+}

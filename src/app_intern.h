@@ -1,0 +1,61 @@
+#pragma once
+// Inside the App: the shared core objects and the handlers of the operation table.
+#include <memory>
+#include <string>
+
+#include "app.h"
+#include "chat.h"
+#include "cunostinte.h"
+#include "platforma/http.h"
+#include "platforma/invelis.h"
+#include "platforma/rezultat.h"
+#include "platforma/text.h"
+#include "store.h"
+#include "unelte.h"
+
+// Built once by Pornire and never replaced. Answer and indexing tasks hold it by shared_ptr, so
+// it outlives the App for as long as a task still runs. Members are destroyed bottom-up: the
+// agent before the executor, client and gate it refers to.
+struct Nucleu {
+  std::shared_ptr<Invelis> ctx;
+  std::shared_ptr<Store> store;
+  std::unique_ptr<Poarta> poarta;
+  std::unique_ptr<Executor> exec;
+  std::unique_ptr<ClientHTTP> client;
+  std::unique_ptr<Agent> agent;
+  std::unique_ptr<Indexator> indexator;
+};
+
+// Handlers: `a` is the argument array, already checked against the operation's signature.
+namespace operatii {
+// Conversations and messages.
+Rezultat<Json> Conversatii(Nucleu& n, const Json& a);
+Rezultat<Json> ConversatieNoua(Nucleu& n, const Json& a);
+Rezultat<Json> SchimbaConversatie(Nucleu& n, const Json& a);
+Rezultat<Json> ComutaGandirea(Nucleu& n, const Json& a);
+Rezultat<Json> StergeConversatie(Nucleu& n, const Json& a);
+Rezultat<Json> Mesaje(Nucleu& n, const Json& a);
+Rezultat<Json> Trimite(const std::shared_ptr<Nucleu>& n, const Json& a);
+Rezultat<Json> Aprobari(Nucleu& n, const Json& a);
+Rezultat<Json> RaspundeAprobare(Nucleu& n, const Json& a);
+// Status, settings and sources.
+Rezultat<Json> StareaCurenta(Nucleu& n, const Json& a);
+Rezultat<Json> Setari(Nucleu& n, const Json& a);
+Rezultat<Json> SalveazaSetari(Nucleu& n, const Json& a);
+Rezultat<Json> Surse(Nucleu& n, const Json& a);
+Rezultat<Json> AdaugaSursa(const std::shared_ptr<Nucleu>& n, const Json& a);
+Rezultat<Json> ReindexeazaSursa(const std::shared_ptr<Nucleu>& n, const Json& a);
+Rezultat<Json> SchimbaSursa(Nucleu& n, const Json& a);
+Rezultat<Json> ComutaSursa(Nucleu& n, const Json& a);
+Rezultat<Json> StergeSursa(Nucleu& n, const Json& a);
+Rezultat<Json> AlegeFisier(Nucleu& n, const Json& a);
+Rezultat<Json> AlegeFolder(Nucleu& n, const Json& a);
+Rezultat<Json> DeschideInEditor(Nucleu& n, const Json& a);
+}  // namespace operatii
+
+// The title a first message gives a new conversation: the trimmed text, cut to 60 code points
+// followed by "…" when longer.
+std::string titluDinMesaj(std::string_view text);
+
+// Runs `sarcina` on a detached thread of its own; an error when no thread can be started.
+Rezultat<void> pornesteSarcina(std::function<void()> sarcina);

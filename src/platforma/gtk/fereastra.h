@@ -1,0 +1,32 @@
+#pragma once
+// The desktop window: GTK 3 + WebKitGTK 4.1. The page is served from memory through the scheme
+// app://velkora/; calls arrive through the message handler "velkora" (with reply) and each runs
+// on a worker thread; events are batched onto the main thread and delivered to the page once it
+// has called "__gata". The page/shell contract is written at the top of platforma/invelis.h.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platforma/invelis.h"
+#include "platforma/pagina.h"
+#include "platforma/rezultat.h"
+
+struct OptiuniFereastra {
+  std::string titlu = "Velkora";
+  std::string numeProgram = "Velkora";  // the program name given to the desktop
+  int latime = 1380, inaltime = 880;
+  int latimeMinima = 960, inaltimeMinima = 600;
+  double fundal[4] = {247 / 255.0, 244 / 255.0, 238 / 255.0, 1.0};  // RGBA
+  // The page's files by absolute path; fisierPagina unless a benchmark brings its own page.
+  std::function<const FisierPagina*(std::string_view)> pagina = fisierPagina;
+  Dispecer apel;
+  // Start-up hook, run on a task of its own once the window exists; shutdown hook, run on the
+  // main thread after the main loop has ended.
+  std::function<void(std::shared_ptr<Invelis>)> pornire;
+  std::function<void()> oprire;
+};
+
+// Opens the window and runs GTK's main loop until the window is closed or SIGTERM/SIGINT
+// arrives, then runs the shutdown hook. An error when GTK cannot start (no display).
+Rezultat<void> ruleazaFereastra(const OptiuniFereastra& optiuni);
