@@ -19,6 +19,9 @@ using ArhivaZip = std::unique_ptr<zip, InchideZip>;
 // Opens `cale` as a ZIP archive, or says why it cannot (in Romanian where the cause is common).
 Rezultat<ArhivaZip> deschideZip(const std::string& cale);
 
+// The member at `index` (named `nume`, for messages), read as continutZip reads it.
+Rezultat<std::string> continutMembru(zip* arhiva, int64_t index, const std::string& nume);
+
 // One attribute of a start element: namespace URI (empty when none), local name, value.
 struct AtributXml {
   std::string_view spatiu, nume, valoare;

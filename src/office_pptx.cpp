@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "office_intern.h"
 #include "platforma/text.h"
@@ -45,8 +46,8 @@ class CititorDiapozitiv : public CititorXml {
   std::string textT;
 };
 
-std::vector<std::string> texte(zip* arhiva, const std::string& nume, bool& citit) {
-  auto continut = continutZip(arhiva, nume);
+std::vector<std::string> texte(zip* arhiva, int64_t index, const std::string& nume, bool& citit) {
+  auto continut = continutMembru(arhiva, index, nume);
   citit = continut.ok();
   if (!citit) return {};
   CititorDiapozitiv cititor;
@@ -74,28 +75,38 @@ std::string citestePptx(const std::string& cale) {
   if (!arhiva.ok()) return "nu pot deschide fișierul: " + arhiva.eroare();
   zip* z = arhiva->get();
 
-  std::vector<std::pair<unsigned long long, std::string>> diapozitive;
+  // One pass over the members: the slides, and the first index of every notes part, so that a
+  // package with very many members is not searched once per slide.
+  struct Diapozitiv {
+    unsigned long long numar;
+    std::string nume;
+    int64_t index;
+  };
+  std::vector<Diapozitiv> diapozitive;
+  std::unordered_map<std::string, int64_t> note;
   const zip_int64_t n = zip_get_num_entries(z, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* nume = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!nume) continue;
     std::string s(nume);
     if (s.starts_with("ppt/slides/slide") && s.ends_with(".xml")) {
-      diapozitive.emplace_back(numarDinNume(s), std::move(s));
+      diapozitive.push_back({numarDinNume(s), std::move(s), i});
+    } else if (s.starts_with("ppt/notesSlides/notesSlide")) {
+      note.emplace(std::move(s), i);
     }
   }
   std::stable_sort(diapozitive.begin(), diapozitive.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const auto& a, const auto& b) { return a.numar < b.numar; });
 
   const std::string prefix = "ppt/slides/slide";
   std::string iesire;
   int contor = 0;
-  for (const auto& [numar, nume] : diapozitive) {
+  for (const auto& d : diapozitive) {
     ++contor;
     // Nothing later can change the first 40000 bytes of the output.
     if (iesire.size() > limitaTextOffice) break;
     bool citit = false;
-    const auto runde = texte(z, nume, citit);
+    const auto runde = texte(z, d.index, d.nume, citit);
     if (!citit) continue;
     iesire += "## Slide " + std::to_string(contor) + "\n";
     for (const auto& t : runde) {
@@ -103,14 +114,16 @@ std::string citestePptx(const std::string& cale) {
       iesire += t;
       iesire += '\n';
     }
-    const std::string numeNote = "ppt/notesSlides/notesSlide" + nume.substr(prefix.size());
+    const std::string numeNote = "ppt/notesSlides/notesSlide" + d.nume.substr(prefix.size());
+    const auto gasit = note.find(numeNote);
     bool notaCitita = false;
-    const auto note = texte(z, numeNote, notaCitita);
+    const auto rundeNote = gasit == note.end() ? std::vector<std::string>{}
+                                               : texte(z, gasit->second, numeNote, notaCitita);
     if (notaCitita) {
       std::string toate;
-      for (std::size_t i = 0; i < note.size(); ++i) {
+      for (std::size_t i = 0; i < rundeNote.size(); ++i) {
         if (i > 0) toate += ' ';
-        toate += note[i];
+        toate += rundeNote[i];
       }
       const std::string_view curat = taieSpatii(toate);
       if (!curat.empty()) {

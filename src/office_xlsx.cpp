@@ -25,10 +25,29 @@ class CititorCuCale : public CititorXml {
   }
 };
 
+// The shared strings, packed in one buffer: a forged part of tiny items must not cost a whole
+// string object per item.
+class TabelSiruri {
+ public:
+  void adauga(std::string_view text) {
+    date_ += text;
+    capete_.push_back(date_.size());
+  }
+  std::size_t marime() const { return capete_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t inceput = i == 0 ? 0 : capete_[i - 1];
+    return std::string_view(date_).substr(inceput, capete_[i] - inceput);
+  }
+
+ private:
+  std::string date_;
+  std::vector<std::size_t> capete_;
+};
+
 // "xl/sharedStrings.xml": one entry per si item, aligned by position.
 class CititorSiruri : public CititorCuCale {
  public:
-  std::vector<std::string> siruri;
+  TabelSiruri siruri;
 
  protected:
   void inceput(std::string_view nume, const std::vector<AtributXml>&) override {
@@ -53,11 +72,11 @@ class CititorSiruri : public CititorCuCale {
     if (colectez && d == adancime) colectez = nullptr;
     if (d == 2 && inItem) {
       if (!t.empty()) {
-        siruri.push_back(t);
+        siruri.adauga(t);
       } else {
         std::string tot;
         for (const auto& bucata : r) tot += bucata;
-        siruri.push_back(std::move(tot));
+        siruri.adauga(tot);
       }
       inItem = false;
     }
@@ -129,14 +148,55 @@ class CititorRelatii : public CititorCuCale {
   std::string id, tinta;
 };
 
+// The column of a reference such as "C7": its leading capitals in base 26 (A = 1), minus 1;
+// -1 without leading capitals or past the last possible column.
+int64_t coloana(std::string_view ref) {
+  int64_t col = 0;
+  for (const char c : ref) {
+    if (c < 'A' || c > 'Z') break;
+    col = col * 26 + (c - 'A' + 1);
+    if (col > maxColoane) return -1;
+  }
+  return col - 1;
+}
+
 struct Celula {
   std::string ref, tip, v, is;
 };
 
-// A worksheet part: the first 500 rows of sheetData with their cells.
+std::string valoare(const Celula& c, const TabelSiruri& siruri) {
+  if (c.tip == "s") {
+    const auto n = intreg(c.v);
+    if (n && *n >= 0 && static_cast<uint64_t>(*n) < siruri.marime()) {
+      return std::string(siruri[static_cast<std::size_t>(*n)]);
+    }
+    return c.v;
+  }
+  if (c.tip == "inlineStr") return c.is;
+  return c.v;
+}
+
+// Puts a cell's value in its column: the row is padded with empty cells up to the column, a
+// cell inside the row is replaced, and a cell without a usable column is appended. A row never
+// grows past the 16384 cells a spreadsheet row can hold; extra cells of a forged row are dropped.
+void aseaza(std::vector<std::string>& rand, const Celula& c, const TabelSiruri& siruri) {
+  const int64_t col = coloana(c.ref);
+  if (col > 0 && static_cast<std::size_t>(col) > rand.size()) {
+    rand.resize(static_cast<std::size_t>(col));
+  }
+  if (col >= 0 && static_cast<std::size_t>(col) < rand.size()) {
+    rand[static_cast<std::size_t>(col)] = valoare(c, siruri);
+  } else if (rand.size() < static_cast<std::size_t>(maxColoane)) {
+    rand.push_back(valoare(c, siruri));
+  }
+}
+
+// A worksheet part: the cell texts of the first 500 rows of sheetData, placed by column as
+// each cell ends.
 class CititorFoaie : public CititorCuCale {
  public:
-  std::vector<std::vector<Celula>> randuri;
+  explicit CititorFoaie(const TabelSiruri& siruri) : siruri(siruri) {}
+  std::vector<std::vector<std::string>> randuri;
 
  protected:
   void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) override {
@@ -147,9 +207,10 @@ class CititorFoaie : public CititorCuCale {
       rand.clear();
     } else if (inRand && d == 4 && nume == "c") {
       inCelula = true;
-      celula = {};
       celula.ref = atribut(atribute, "r");
       celula.tip = atribut(atribute, "t");
+      celula.v.clear();
+      celula.is.clear();
     } else if (inCelula && d == 5 && nume == "v") {
       celula.v.clear();
       colectez = &celula.v;
@@ -164,7 +225,7 @@ class CititorFoaie : public CititorCuCale {
     const std::size_t d = stiva.size();
     if (colectez && d == adancime) colectez = nullptr;
     if (d == 4 && inCelula) {
-      rand.push_back(std::move(celula));
+      aseaza(rand, celula, siruri);
       inCelula = false;
     } else if (d == 3 && inRand) {
       randuri.push_back(std::move(rand));
@@ -178,58 +239,13 @@ class CititorFoaie : public CititorCuCale {
   }
 
  private:
+  const TabelSiruri& siruri;
   bool inRand = false, inCelula = false;
-  std::vector<Celula> rand;
+  std::vector<std::string> rand;
   Celula celula;
   std::string* colectez = nullptr;
   std::size_t adancime = 0;
 };
-
-// The column of a reference such as "C7": its leading capitals in base 26 (A = 1), minus 1;
-// -1 without leading capitals or past the last possible column.
-int64_t coloana(std::string_view ref) {
-  int64_t col = 0;
-  for (const char c : ref) {
-    if (c < 'A' || c > 'Z') break;
-    col = col * 26 + (c - 'A' + 1);
-    if (col > maxColoane) return -1;
-  }
-  return col - 1;
-}
-
-std::string valoare(const Celula& c, const std::vector<std::string>& siruri) {
-  if (c.tip == "s") {
-    const auto n = intreg(c.v);
-    if (n && *n >= 0 && static_cast<uint64_t>(*n) < siruri.size()) {
-      return siruri[static_cast<std::size_t>(*n)];
-    }
-    return c.v;
-  }
-  if (c.tip == "inlineStr") return c.is;
-  return c.v;
-}
-
-std::vector<std::vector<std::string>> texteRanduri(const std::vector<std::vector<Celula>>& randuri,
-                                                   const std::vector<std::string>& siruri) {
-  std::vector<std::vector<std::string>> rezultat;
-  rezultat.reserve(randuri.size());
-  for (const auto& rand : randuri) {
-    std::vector<std::string> texte;
-    for (const auto& c : rand) {
-      const int64_t col = coloana(c.ref);
-      if (col > 0 && static_cast<std::size_t>(col) > texte.size()) {
-        texte.resize(static_cast<std::size_t>(col));
-      }
-      if (col >= 0 && static_cast<std::size_t>(col) < texte.size()) {
-        texte[static_cast<std::size_t>(col)] = valoare(c, siruri);
-      } else {
-        texte.push_back(valoare(c, siruri));
-      }
-    }
-    rezultat.push_back(std::move(texte));
-  }
-  return rezultat;
-}
 
 std::vector<foaie> listaFoi(zip* arhiva) {
   std::vector<foaie> foi;
@@ -263,7 +279,7 @@ std::string citesteXlsx(const std::string& cale) {
   if (!arhiva.ok()) return "nu pot deschide fișierul: " + arhiva.eroare();
   zip* z = arhiva->get();
 
-  std::vector<std::string> siruri;
+  TabelSiruri siruri;
   if (auto continut = continutZip(z, "xl/sharedStrings.xml"); continut.ok()) {
     CititorSiruri cs;
     if (cs.citeste(*continut) == CititorXml::Sfarsit::complet) siruri = std::move(cs.siruri);
@@ -275,10 +291,10 @@ std::string citesteXlsx(const std::string& cale) {
     if (iesire.size() > limitaTextOffice) break;
     auto continut = continutZip(z, f.fisier);
     if (!continut.ok()) continue;
-    CititorFoaie cf;
+    CititorFoaie cf(siruri);
     if (cf.citeste(*continut) != CititorXml::Sfarsit::complet) continue;
     iesire += "## Foaia: " + f.nume + "\n";
-    iesire += tabelMD(texteRanduri(cf.randuri, siruri));
+    iesire += tabelMD(cf.randuri);
     iesire += "\n\n";
   }
   if (iesire.empty()) return "(registru gol)";

@@ -84,16 +84,21 @@ Rezultat<std::string> continutZip(zip* arhiva, const std::string& nume) {
   // of the name's encoding.
   const zip_int64_t index = zip_name_locate(arhiva, nume.c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) return Eroare{"lipsește " + nume};
+  return continutMembru(arhiva, index, nume);
+}
 
+Rezultat<std::string> continutMembru(zip* arhiva, int64_t index, const std::string& nume) {
+  if (!arhiva || index < 0) return Eroare{"lipsește " + nume};
   zip_stat_t st;
   zip_stat_init(&st);
   std::size_t declarat = 0;
-  if (zip_stat_index(arhiva, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+  if (zip_stat_index(arhiva, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_SIZE)) {
     if (st.size > limitaMembruZip) return Eroare{preaMare(nume)};
     declarat = static_cast<std::size_t>(st.size);
   }
 
-  zip_file_t* membru = zip_fopen_index(arhiva, index, 0);
+  zip_file_t* membru = zip_fopen_index(arhiva, static_cast<zip_uint64_t>(index), 0);
   if (!membru) return Eroare{"nu pot citi " + nume + ": " + textEroareZip(zip_get_error(arhiva))};
 
   // The declared size may lie: read at most one byte past the bound, whatever the header says.
