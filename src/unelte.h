@@ -151,7 +151,7 @@ class Executor {
 
  private:
   std::shared_ptr<Store> store;
-  Poarta& poarta;
+  [[maybe_unused]] Poarta& poarta;  // shared with the agent; the executor never consults it
 };
 
 // The cut applied to every text a tool hands to the model: the first 40000 bytes followed by

@@ -36,6 +36,10 @@ std::string motiv(int cod) {
       return "nu mai este loc pe disc";
     case EROFS:
       return "sistemul de fișiere este doar pentru citire";
+    case EAGAIN:
+      return "nu este un fișier obișnuit și nu are date de citit acum";
+    case ENXIO:
+      return "nu este un fișier obișnuit și nimeni nu citește din el";
     case ENAMETOOLONG:
       return "numele este prea lung";
     default:
@@ -55,7 +59,8 @@ struct Fisier {
 };
 
 std::string citesteFisier(const std::string& cale) {
-  Fisier f{::open(cale.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Non-blocking, so that a pipe or a terminal named by the model cannot hold the answer forever.
+  Fisier f{::open(cale.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) return eroare("nu pot citi", cale, errno);
   // One byte past the limit is enough to know that the text must be cut.
   std::string text(limitaRezultat + 1, '\0');
@@ -124,7 +129,7 @@ std::string scrieFisier(const std::string& cale, const std::string& continut) {
   if (const int cod = creeazaDosare(parinte); cod != 0) {
     return eroare("nu pot crea folderul", parinte, cod);
   }
-  Fisier f{::open(cale.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  Fisier f{::open(cale.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644)};
   if (f.fd < 0) return eroare("nu pot scrie", cale, errno);
   std::size_t scris = 0;
   while (scris < continut.size()) {

@@ -90,6 +90,16 @@ TEST_F(Executare, CitesteFisier) {
   for (const auto& c : cazuri) {
     EXPECT_EQ(executa("citeste_fisier", {{"cale", c.cale}}), c.rezultat) << c.cale;
   }
+  // A named pipe with nobody writing reads as empty instead of blocking the answer; one with
+  // nobody reading cannot be written.
+  const std::string teava = acasa / "teava";
+  ASSERT_EQ(mkfifo(teava.c_str(), 0600), 0);
+  EXPECT_EQ(executa("citeste_fisier", {{"cale", teava}}), "");
+  EXPECT_EQ(
+      executa("scrie_fisier", {{"cale", teava}, {"continut", "x"}}),
+      "eroare: nu pot scrie " + teava + ": nu este un fișier obișnuit și nimeni nu citește din el");
+  // A device is read only up to the cut.
+  EXPECT_EQ(executa("citeste_fisier", {{"cale", "/dev/zero"}}), std::string(40000, '\0') + taiat);
   // Invalid UTF-8 comes back raw; turning it into JSON must not throw.
   const std::string r = executa("citeste_fisier", {{"cale", mic}});
   EXPECT_EQ(jsonText(Json{{"text", r}}), "{\"text\":\"ăâ\\n\xEF\xBF\xBD\xEF\xBF\xBD brut\\r\\n\"}");
