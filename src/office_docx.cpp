@@ -7,6 +7,19 @@
 
 namespace {
 
+// Bounds that keep a forged table from filling memory without changing what survives the cut:
+// every table row written takes at least 5 bytes, so rows past the 8001st lie beyond 40000 bytes
+// and matter only through their width; a row holds at most 16384 cells.
+constexpr std::size_t maxRanduriTabel = limitaTextOffice / 5 + 1;
+constexpr std::size_t maxCeluleRand = 16384;
+
+bool randGol(const std::vector<std::string>& rand) {
+  for (const auto& celula : rand) {
+    if (!doarSpatii(celula)) return false;
+  }
+  return true;
+}
+
 // The heading mark for a paragraph style, or empty for body text.
 std::string marcajTitlu(const std::string& stil) {
   if (stil.starts_with("Heading") || stil.starts_with("Titlu")) {
@@ -38,10 +51,11 @@ class CititorDocument : public CititorXml {
     } else if (nume == "tbl") {
       ++adancimeTabel;
       randuri.clear();
+      latimeDincolo = 0;
     } else if (nume == "tr") {
       rand.clear();
     } else if (nume == "tc") {
-      rand.emplace_back();
+      if (rand.size() < maxCeluleRand) rand.emplace_back();
       inCelula = true;
     } else if (nume == "pStyle") {
       stil = atribut(atribute, "val");
@@ -62,10 +76,21 @@ class CititorDocument : public CititorXml {
     } else if (nume == "tc") {
       inCelula = false;
     } else if (nume == "tr") {
-      if (!rand.empty()) randuri.push_back(rand);
+      // Blank rows are never written, so they need not be kept.
+      if (!rand.empty() && !randGol(rand)) {
+        if (randuri.size() < maxRanduriTabel) {
+          randuri.push_back(rand);
+        } else {
+          latimeDincolo = std::max(latimeDincolo, rand.size());
+        }
+      }
     } else if (nume == "tbl") {
       // Only the outermost table writes; a nested one has already emptied the rows it found.
       if (adancimeTabel == 1) {
+        // A wider row past the kept ones still widens the whole table.
+        std::size_t latime = 0;
+        for (const auto& r : randuri) latime = std::max(latime, r.size());
+        if (latimeDincolo > latime) randuri.emplace_back(latimeDincolo, "x");
         iesire += tabelMD(randuri);
         iesire += "\n\n";
       }
@@ -99,6 +124,7 @@ class CititorDocument : public CititorXml {
   int adancime = 0, adancimeT = 0, adancimeTabel = 0;
   std::vector<std::vector<std::string>> randuri;
   std::vector<std::string> rand;
+  std::size_t latimeDincolo = 0;
   bool inCelula = false;
 };
 

@@ -137,3 +137,22 @@ TEST(OfficeDocx, TaieLaPatruzeciDeMiiDeOcteti) {
   for (int i = 0; i < 400; ++i) exact += p(text.substr(0, 98));  // 100 bytes each: 40000
   EXPECT_EQ(citeste(document(exact)).size(), 40000u);
 }
+
+TEST(OfficeDocx, TabelFoarteLungTaiatCaIntreg) {
+  // 9000 rows, blank ones among them, and one wider row far past the cut: the text is the cut
+  // of the whole table, the wider row's width included.
+  std::vector<std::vector<std::string>> randuri;
+  std::string xml;
+  for (int i = 0; i < 9000; ++i) {
+    std::vector<std::string> rand = {"r" + std::to_string(i)};
+    if (i % 100 == 7) rand = {" ", ""};
+    if (i == 8500) rand = {"lat", "a", "b"};
+    std::string celule;
+    for (const auto& c : rand) celule += tc(p(c));
+    xml += tr(celule);
+    randuri.push_back(rand);
+  }
+  const std::string intreg = tabelMD(randuri) + "\n\n";
+  ASSERT_GT(intreg.size(), 40000u);
+  EXPECT_EQ(citeste(document(tbl(xml))), intreg.substr(0, 40000) + "\n…(taiat)");
+}
