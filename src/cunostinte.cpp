@@ -1,0 +1,293 @@
+#include "cunostinte.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "cunostinte_intern.h"
+#include "unelte.h"
+
+namespace {
+
+std::string textErrno(int cod) {
+  return std::system_category().message(cod);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+enum class Citire { Ok, Esuata, PreaMare };
+
+// Reads a whole file, at most `limita` bytes. O_NONBLOCK keeps a FIFO without a writer from
+// holding the run forever; on regular files it changes nothing.
+Citire citesteTot(const std::string& cale, int64_t limita, std::string& continut) {
+  Descriptor d{::open(cale.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (d.fd < 0) return Citire::Esuata;
+  struct stat st {};
+  if (::fstat(d.fd, &st) != 0 || S_ISDIR(st.st_mode)) return Citire::Esuata;
+  if (S_ISREG(st.st_mode) && st.st_size > limita) return Citire::PreaMare;
+  continut.clear();
+  try {
+    if (S_ISREG(st.st_mode)) continut.reserve(static_cast<std::size_t>(st.st_size));
+    char bucata[65536];
+    while (true) {
+      const ssize_t n = ::read(d.fd, bucata, sizeof bucata);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Citire::Esuata;
+      }
+      if (n == 0) break;
+      if (static_cast<int64_t>(continut.size()) + n > limita) return Citire::PreaMare;
+      continut.append(bucata, static_cast<std::size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    continut.clear();
+    continut.shrink_to_fit();
+    return Citire::PreaMare;
+  }
+  return Citire::Ok;
+}
+
+// One listed file: its full path and the path stored with its fragments.
+struct FisierListat {
+  std::string cale, caleStocata;
+};
+
+// The walk of a folder source: the folder itself first, then depth-first, each folder's entries
+// in byte order of their names; stops once `kMaxFisiereFolder` files are listed.
+class Parcurgere {
+ public:
+  explicit Parcurgere(std::vector<FisierListat>& lista) : lista_(lista) {}
+
+  void dosar(const std::string& cale, const std::string& relativ) {
+    if (plin()) return;
+    DIR* d = ::opendir(cale.c_str());
+    if (d == nullptr) return;  // an unreadable folder is passed over
+    struct Intrare {
+      std::string nume;
+      bool dosar;
+    };
+    std::vector<Intrare> intrari;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view nume = e->d_name;
+      if (nume == "." || nume == "..") continue;
+      bool esteDosar = e->d_type == DT_DIR;
+      if (e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        esteDosar =
+            ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      intrari.push_back({std::string(nume), esteDosar});
+    }
+    ::closedir(d);  // closed before going deeper, so a deep tree holds one descriptor at a time
+    std::sort(intrari.begin(), intrari.end(),
+              [](const Intrare& a, const Intrare& b) { return a.nume < b.nume; });
+    for (const auto& e : intrari) {
+      if (plin()) break;
+      const std::string plina = alatura(cale, e.nume);
+      const std::string rel = relativ.empty() ? e.nume : relativ + "/" + e.nume;
+      if (e.dosar) {
+        if (!dosarSarit(e.nume)) dosar(plina, rel);
+        continue;
+      }
+      if (!extensiiText.contains(extensie(e.nume))) continue;
+      // The size of what the entry leads to, so that a link cannot bring in a large file.
+      struct stat st {};
+      if (::stat(plina.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_size >= kMaxOctetiFisierFolder) {
+        continue;
+      }
+      lista_.push_back({plina, rel});
+    }
+  }
+
+  static std::string alatura(const std::string& dosar, const std::string& nume) {
+    return dosar.ends_with('/') ? dosar + nume : dosar + "/" + nume;
+  }
+
+ private:
+  bool plin() const { return lista_.size() >= kMaxFisiereFolder; }
+
+  // The name from its last "." on, in lower case; empty without a ".".
+  static std::string extensie(std::string_view nume) {
+    const auto punct = nume.rfind('.');
+    if (punct == std::string_view::npos) return {};
+    std::string ext(nume.substr(punct));
+    for (char& c : ext) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return ext;
+  }
+
+  std::vector<FisierListat>& lista_;
+};
+
+std::string numeFinal(const std::string& cale) {
+  const auto bara = cale.find_last_of('/');
+  return bara == std::string::npos ? cale : cale.substr(bara + 1);
+}
+
+// The fields that a run owns, taken from the stored row: a run that waited for an earlier run of
+// the same source starts from that run's outcome, not from the copy it was handed.
+enum class RandSursa { Gasit, Sters, Necunoscut };
+RandSursa reciteste(Store& store, Sursa& sursa) {
+  auto surse = store.Surse();
+  if (!surse.ok()) return RandSursa::Necunoscut;
+  for (auto& s : *surse) {
+    if (s.ID == sursa.ID) {
+      sursa = std::move(s);
+      return RandSursa::Gasit;
+    }
+  }
+  return RandSursa::Sters;
+}
+
+std::string textPreaMare(std::optional<int64_t> marime) {
+  const std::string limita = kb(kMaxOctetiSursaFisier);
+  if (marime) {
+    return "Fișierul este prea mare pentru indexare: " + kb(*marime) + " (cel mult " + limita +
+           ").";
+  }
+  return "Fișierul este prea mare pentru indexare: peste " + limita + ".";
+}
+
+// Stores the fragments of one file's text; returns how many inserts succeeded.
+int64_t stocheaza(Store& store, const std::string& sursaId, const std::string& cale,
+                  std::string_view text) {
+  const auto vederi = taieInVederi(text);
+  int64_t stocate = 0;
+  for (std::size_t i = 0; i < vederi.size(); ++i) {
+    std::string fragment(vederi[i]);
+    if (i + 1 == vederi.size()) {
+      fragment += '\n';
+      if (doarSpatii(fragment)) break;
+    }
+    if (store.AdaugaFragment(sursaId, cale, fragment).ok()) ++stocate;
+  }
+  return stocate;
+}
+
+}  // namespace
+
+Indexator::Indexator(std::shared_ptr<Store> store, Observator observator)
+    : store_(std::move(store)), observator_(std::move(observator)) {}
+
+void Indexator::Indexeaza(Sursa& sursa) {
+  {
+    std::unique_lock lacat(mutex_);
+    if (inLucru_.contains(sursa.ID)) {
+      if (observator_) {
+        lacat.unlock();
+        observator_(Etapa::Asteapta, sursa);
+        lacat.lock();
+      }
+      liber_.wait(lacat, [&] { return !inLucru_.contains(sursa.ID); });
+    }
+    inLucru_.insert(sursa.ID);
+  }
+  struct Eliberare {
+    Indexator& ix;
+    const std::string id;
+    ~Eliberare() {
+      {
+        std::lock_guard lacat(ix.mutex_);
+        ix.inLucru_.erase(id);
+      }
+      ix.liber_.notify_all();
+    }
+  } eliberare{*this, sursa.ID};
+
+  try {
+    ruleaza(sursa);
+  } catch (const std::exception&) {
+    // Only an allocation can fail here; the run ends "esuat" instead of taking the program down.
+    sursa.Stare = "esuat";
+    sursa.Detalii = "Indexarea s-a oprit: memorie insuficientă.";
+    (void)store_->ActualizeazaIndexare(sursa);
+  }
+}
+
+void Indexator::ruleaza(Sursa& sursa) {
+  Store& store = *store_;
+  // A source deleted before its turn came is not indexed: its fragments would be orphans.
+  if (reciteste(store, sursa) == RandSursa::Sters) return;
+
+  // Writes the run's own fields; a source deleted meanwhile loses the fragments stored since.
+  auto scrie = [&] {
+    auto r = store.ActualizeazaIndexare(sursa);
+    if (r.ok() && !*r) (void)store.StergeFragmente(sursa.ID);
+  };
+  auto anunta = [&](Etapa e) {
+    if (observator_) observator_(e, sursa);
+  };
+
+  sursa.Stare = "indexare";
+  scrie();
+  (void)store.StergeFragmente(sursa.ID);
+  anunta(Etapa::Incepe);
+
+  const std::string radacina = extinde(sursa.Cale);
+  struct stat st {};
+  if (::stat(radacina.c_str(), &st) != 0) {
+    sursa.Stare = "esuat";
+    sursa.Detalii = radacina + ": " + textErrno(errno);
+    scrie();
+    return;
+  }
+
+  const bool folder = S_ISDIR(st.st_mode);
+  std::vector<FisierListat> lista;
+  if (folder) {
+    if (!dosarSarit(numeFinal(curataCale(radacina)))) Parcurgere(lista).dosar(radacina, "");
+  } else {
+    lista.push_back({radacina, radacina});
+  }
+
+  int64_t fragmente = 0, octeti = 0;
+  std::string continut;
+  for (const auto& f : lista) {
+    // A folder's file was under 2 MiB when listed; one that has grown past the bound since is
+    // passed over like any file that cannot be read.
+    const Citire c = citesteTot(f.cale, kMaxOctetiSursaFisier, continut);
+    if (c == Citire::PreaMare && !folder) {
+      sursa.Stare = "esuat";
+      sursa.Detalii =
+          textPreaMare(S_ISREG(st.st_mode) ? std::optional<int64_t>(st.st_size) : std::nullopt);
+      scrie();
+      return;
+    }
+    if (c != Citire::Ok || !esteUtf8(continut)) {
+      anunta(Etapa::Fisier);
+      continue;
+    }
+    octeti += static_cast<int64_t>(continut.size());
+    fragmente += stocheaza(store, sursa.ID, f.caleStocata, continut);
+    anunta(Etapa::Fisier);
+  }
+  continut = {};
+
+  sursa.Fragmente = fragmente;
+  sursa.Octeti = octeti;
+  sursa.Indexata = Timp::Acum();
+  sursa.Stare = "indexat";
+  if (!folder) {
+    sursa.Detalii = kb(octeti);
+  } else if (lista.size() == 1) {
+    sursa.Detalii = "1 fișier";
+  } else {
+    sursa.Detalii = std::to_string(lista.size()) + " fișiere";
+  }
+  scrie();
+}
