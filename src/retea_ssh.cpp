@@ -185,7 +185,7 @@ void laInchidere(ssh_session, ssh_channel, void* utilizator) {
 // Connects, checks the host key and logs in; the text of the first failure otherwise.
 Rezultat<void> conecteaza(ssh_session s, const Destinatie& d, const std::string& utilizator,
                           const std::string& parola, const std::string& caleKnownHosts) {
-  const int nu = 0;
+  const bool nu = false;
   const long fara = timpFaraLimita;
   ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &nu);  // no ~/.ssh/config, no aliases
   ssh_options_set(s, SSH_OPTIONS_HOST, d.gazda.c_str());
