@@ -113,6 +113,13 @@ TEST(RuleazaSSH, IesireCodDeIesireSiTaiere) {
   }
 }
 
+TEST(RuleazaSSH, CheiaPotrivitaOriundeInListaSiInFormaHashuita) {
+  CERE_SERVER();
+  for (const auto* lista : {"known_hosts_doua", "known_hosts_hash"}) {
+    EXPECT_EQ(ruleaza("echo da", param(lista)), "da\n") << lista;
+  }
+}
+
 TEST(RuleazaSSH, ApeluriSimultaneIndependente) {
   CERE_SERVER();
   std::vector<std::string> rezultate(4);
@@ -158,6 +165,7 @@ TEST(RuleazaSSH, CheieNecunoscutaSauSchimbataRefuzataInainteDeParola) {
       {param("known_hosts_alta_gazda"), necunoscuta + param("known_hosts_alta_gazda")},
       {param("dosar") + "/nu-exista", necunoscuta + param("dosar") + "/nu-exista"},
       {param("known_hosts_schimbat"), schimbata + param("known_hosts_schimbat")},
+      {param("known_hosts_alt_tip"), schimbata + param("known_hosts_alt_tip")},
   };
   int i = 0;
   for (const auto& c : cazuri) {

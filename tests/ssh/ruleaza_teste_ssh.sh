@@ -43,6 +43,8 @@ PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 ssh-keygen -q -t ed25519 -N "" -f "$DIR/cheie_gazda" >/dev/null
 # A different key, for the "changed host key" case.
 ssh-keygen -q -t ed25519 -N "" -f "$DIR/alta_cheie" >/dev/null
+# A key of another type, for a host listed only with a key the server does not have.
+ssh-keygen -q -t rsa -b 2048 -N "" -f "$DIR/cheie_rsa" >/dev/null
 
 cat >"$DIR/sshd_config" <<EOF
 ListenAddress 127.0.0.1
@@ -85,6 +87,14 @@ echo "[127.0.0.1]:$PORT $CHEIE" >"$DIR/known_hosts"
 echo "[127.0.0.1]:$PORT $ALTA" >"$DIR/known_hosts_schimbat"
 echo "[127.0.0.2]:$PORT $CHEIE" >"$DIR/known_hosts_alta_gazda"
 : >"$DIR/known_hosts_gol"
+RSA=$(cut -d' ' -f1,2 "$DIR/cheie_rsa.pub")
+echo "[127.0.0.1]:$PORT $RSA" >"$DIR/known_hosts_alt_tip"
+# The wrong key first, then the right one: a match with any listed key is enough.
+printf '%s\n%s\n' "[127.0.0.1]:$PORT $ALTA" "[127.0.0.1]:$PORT $CHEIE" >"$DIR/known_hosts_doua"
+# Hashed host names, as OpenSSH writes them with HashKnownHosts.
+cp "$DIR/known_hosts" "$DIR/known_hosts_hash"
+ssh-keygen -q -H -f "$DIR/known_hosts_hash" >/dev/null 2>&1
+rm -f "$DIR/known_hosts_hash.old"
 
 PARAMETRI="$DIR/parametri"
 (
@@ -97,6 +107,9 @@ known_hosts=$DIR/known_hosts
 known_hosts_schimbat=$DIR/known_hosts_schimbat
 known_hosts_alta_gazda=$DIR/known_hosts_alta_gazda
 known_hosts_gol=$DIR/known_hosts_gol
+known_hosts_alt_tip=$DIR/known_hosts_alt_tip
+known_hosts_doua=$DIR/known_hosts_doua
+known_hosts_hash=$DIR/known_hosts_hash
 jurnal=$DIR/sshd.log
 dosar=$DIR
 EOF
