@@ -219,8 +219,8 @@ Rezultat<void> conecteaza(ssh_session s, const Destinatie& d, const std::string&
       return {};
     case SSH_AUTH_DENIED:
     case SSH_AUTH_PARTIAL:
-      return Eroare{"autentificarea cu parolă a fost respinsă pentru utilizatorul \"" + utilizator +
-                    "\""};
+      // No argument is echoed here: a password typed into the wrong field must not come back.
+      return Eroare{"autentificarea cu parolă a fost respinsă"};
     default:
       return Eroare{ssh_get_error(s)};
   }

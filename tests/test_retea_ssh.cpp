@@ -143,9 +143,7 @@ TEST(RuleazaSSH, ParolaGresitaNuApareInText) {
   const std::string gresita = "gresita-" + param("parola").substr(0, 8) + "-x";
   const std::string text =
       RuleazaSSH(gazda(), param("utilizator"), gresita, "true", param("known_hosts"));
-  EXPECT_EQ(text, "nu mă pot conecta la " + gazda() +
-                      ": autentificarea cu parolă a fost respinsă pentru utilizatorul \"" +
-                      param("utilizator") + "\"");
+  EXPECT_EQ(text, "nu mă pot conecta la " + gazda() + ": autentificarea cu parolă a fost respinsă");
   EXPECT_EQ(text.find(gresita), std::string::npos);
 }
 
