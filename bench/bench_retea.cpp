@@ -69,8 +69,10 @@ BENCHMARK(BM_TextPagina)->Unit(benchmark::kMillisecond);
 
 void BM_DeschidePaginaLocala(benchmark::State& stare) {
   ServerModel server;
+  // Served as bytes: the test server would otherwise compress each answer with brotli at its
+  // slowest setting, and that would be all this measures.
   server.ruta("/p", [](const CerereModel&) {
-    return raspunsStatus(200, pagina(), "text/html; charset=utf-8");
+    return raspunsStatus(200, pagina(), "application/octet-stream");
   });
   const std::string adresa = server.adresa() + "/p";
   for (auto _ : stare) benchmark::DoNotOptimize(DeschidePagina(adresa));

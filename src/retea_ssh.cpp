@@ -77,8 +77,8 @@ Rezultat<Destinatie> desparte(const std::string& adresa) {
   return d;
 }
 
-// Opens a TCP connection, trying each address of the host until one answers; the whole attempt,
-// name lookup included, is bounded by timpConectare. Returns a blocking socket.
+// Opens a TCP connection, trying each address of the host until one answers; the attempts share
+// timpConectare, counted from before the name lookup. Returns a blocking socket.
 Rezultat<int> conecteazaTCP(const Destinatie& d) {
   const auto termen = std::chrono::steady_clock::now() + timpConectare;
   addrinfo indiciu{};
