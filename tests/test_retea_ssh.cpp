@@ -162,6 +162,7 @@ TEST(RuleazaSSH, CheieNecunoscutaSauSchimbataRefuzataInainteDeParola) {
       {param("known_hosts_gol"), necunoscuta + param("known_hosts_gol")},
       {param("known_hosts_alta_gazda"), necunoscuta + param("known_hosts_alta_gazda")},
       {param("dosar") + "/nu-exista", necunoscuta + param("dosar") + "/nu-exista"},
+      {param("dosar"), necunoscuta + param("dosar")},  // a folder: unreadable as a list
       {param("known_hosts_schimbat"), schimbata + param("known_hosts_schimbat")},
       {param("known_hosts_alt_tip"), schimbata + param("known_hosts_alt_tip")},
   };
