@@ -171,11 +171,12 @@ bool Poarta::Raspunde(const std::string& id, bool ok, const std::string& folder)
     cereri_.erase(gasit);
     canal = cerere.raspuns;
     if (ok && !folder.empty() && cerere.Unealta == "scrie_fisier") {
-      // Only the folder shown with the request, the one that holds the approved file, may be
-      // allowed; any other folder (an ancestor such as "/" included) was never offered to the
-      // user, so it is ignored while the decision itself still applies.
+      // Only a folder that holds the approved file may be allowed: a folder that has nothing to
+      // do with what the user was shown is ignored, while the decision itself still applies.
       const std::string dosar = curataCale(folder);
-      if (!cerere.Tinta.empty() && dosar == dosarParinte(cerere.Tinta)) permise_[dosar] = true;
+      if (!cerere.Tinta.empty() && dosar != cerere.Tinta && esteInDosar(cerere.Tinta, dosar)) {
+        permise_[dosar] = true;
+      }
     }
   }
   if (canal) {

@@ -251,6 +251,16 @@ TEST(Poarta, InAsteptareInOrdineaCererii) {
   for (const auto& id : ids) EXPECT_TRUE(poarta.Raspunde(id, false, ""));
 }
 
+TEST(Poarta, DosarCareCuprindeTintaEstePermis) {
+  Poarta poarta;
+  auto c = cerere("scrie_fisier", "/home/u/proiect/sub/f.txt");
+  poarta.Inregistreaza(c);
+  EXPECT_TRUE(poarta.Raspunde(c.ID, true, "/home/u/proiect/sub/../"));
+  EXPECT_TRUE(poarta.Asteapta(c));
+  EXPECT_TRUE(poarta.EstePermis("scrie_fisier", "/home/u/proiect/alt/g.txt"));
+  EXPECT_FALSE(poarta.EstePermis("scrie_fisier", "/home/u/altul/g.txt"));
+}
+
 TEST(Poarta, DosarPermisDoarPentruScriereaAprobataDinEl) {
   Poarta poarta;
   const std::string d = "/home/u/proiect";
@@ -266,12 +276,10 @@ TEST(Poarta, DosarPermisDoarPentruScriereaAprobataDinEl) {
   raspunde("scrie_fisier", d + "/f.txt", false, d + "/");
   raspunde("ruleaza", d + "/f.txt", true, d + "/");
   raspunde("ruleaza_ssh", d, true, d + "/");
-  raspunde("scrie_fisier", d + "/f.txt", true, "/");
   raspunde("scrie_fisier", d + "/f.txt", true, "/etc/");
   raspunde("scrie_fisier", d + "/f.txt", true, d + "/f.txt");
   raspunde("scrie_fisier", d + "/f.txt", true, "");
-  raspunde("scrie_fisier", d + "/f.txt", true, "/home/u/");
-  raspunde("scrie_fisier", d + "/sub/f.txt", true, d + "/sub/../../");
+  raspunde("scrie_fisier", d + "/f.txt", true, d + "/sub/../../altul/");
   EXPECT_FALSE(poarta.EstePermis("scrie_fisier", d + "/g.txt"));
   EXPECT_FALSE(poarta.EstePermis("scrie_fisier", "/etc/passwd"));
 
