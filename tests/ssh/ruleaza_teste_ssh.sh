@@ -115,8 +115,9 @@ dosar=$DIR
 EOF
 )
 
+# Bounded below the test's own time-out, so that the clean-up above always gets to run.
 set +e
-"$BINAR" --parametri="$PARAMETRI" "$@"
+timeout --kill-after=10 240 "$BINAR" --parametri="$PARAMETRI" "$@"
 stare=$?
 set -e
 if ((stare != 0)); then
