@@ -208,6 +208,7 @@ TEST_F(Setari, InchidereInTimpCeAltiiScriu) {
   std::atomic<bool> start{false};
   std::atomic<int> reusite{0};
   std::atomic<int> altele{0};
+  std::atomic<int> terminate{0};
   std::vector<std::thread> fire;
   for (int f = 0; f < 4; ++f) {
     fire.emplace_back([&, f] {
@@ -222,10 +223,11 @@ TEST_F(Setari, InchidereInTimpCeAltiiScriu) {
           break;
         }
       }
+      ++terminate;
     });
   }
   start = true;
-  while (reusite < 20) std::this_thread::yield();
+  while (reusite < 20 && terminate == 0) std::this_thread::yield();
   EXPECT_TRUE(s->Inchide().ok());
   for (auto& f : fire) f.join();
   EXPECT_EQ(altele, 0);
