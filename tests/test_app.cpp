@@ -1,0 +1,542 @@
+// The bridge table against a real store in a temporary HOME and the fake model server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app.h"
+#include "platforma/invelis.h"
+#include "util/server_model.h"
+#include "util/temp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kAsteptare = 60s;  // generous: a loaded 2-core machine
+
+// The shell as the bridge sees it, recording what the core asks of it.
+class InvelisInregistrat : public Invelis {
+ public:
+  void Emite(const std::string& nume, const std::string& date) override {
+    std::lock_guard l(mu_);
+    evenimente_.emplace_back(nume, citesteJson(date));
+    cv_.notify_all();
+  }
+  Rezultat<std::string> AlegeFisier(const std::string& titlu) override {
+    std::lock_guard l(mu_);
+    titluri_.push_back(titlu);
+    return alegere_;
+  }
+  Rezultat<std::string> AlegeFolder(const std::string& titlu) override {
+    return AlegeFisier(titlu);
+  }
+  void DeschideURL(const std::string& url) override {
+    std::lock_guard l(mu_);
+    url_.push_back(url);
+  }
+  [[noreturn]] void Fatal(const std::string& mesaj) override { throw std::runtime_error(mesaj); }
+
+  // Waits until `cate` events named `nume` have arrived; all of them in order.
+  std::vector<Json> asteapta(const std::string& nume, std::size_t cate) {
+    std::unique_lock l(mu_);
+    cv_.wait_for(l, kAsteptare, [&] { return numara(nume) >= cate; });
+    std::vector<Json> r;
+    for (const auto& [n, d] : evenimente_)
+      if (n == nume) r.push_back(d);
+    return r;
+  }
+  // Every event of one conversation up to and including its closing event.
+  std::vector<Json> raspuns(const std::string& convId) {
+    const std::string canal = "velkora:" + convId;
+    std::unique_lock l(mu_);
+    cv_.wait_for(l, kAsteptare, [&] {
+      for (const auto& [n, d] : evenimente_)
+        if (n == canal && d.value("tip", "") == "inchis") return true;
+      return false;
+    });
+    std::vector<Json> r;
+    for (const auto& [n, d] : evenimente_)
+      if (n == canal) r.push_back(d);
+    return r;
+  }
+  std::size_t cate(const std::string& nume) {
+    std::lock_guard l(mu_);
+    return numara(nume);
+  }
+  std::vector<std::string> titluri() {
+    std::lock_guard l(mu_);
+    return titluri_;
+  }
+  std::vector<std::string> url() {
+    std::lock_guard l(mu_);
+    return url_;
+  }
+  Rezultat<std::string> alegere_ = std::string("");
+
+ private:
+  std::size_t numara(const std::string& nume) const {
+    std::size_t n = 0;
+    for (const auto& e : evenimente_) n += e.first == nume;
+    return n;
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::pair<std::string, Json>> evenimente_;
+  std::vector<std::string> titluri_, url_;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", acasa.cale().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (acasa / ".config").c_str(), 1);
+    porneste();
+    ok("SalveazaSetari", Json::array({{{"server", server.adresa()}}}));
+  }
+  void TearDown() override { app->Oprire(); }
+
+  void porneste() {
+    app = std::make_unique<App>();
+    invelis = std::make_shared<InvelisInregistrat>();
+    app->Pornire(invelis);
+  }
+
+  Json ok(const std::string& op, const Json& args = Json::array()) {
+    auto r = app->Apeleaza(op, args);
+    EXPECT_EQ(r.fel, FelRaspuns::Ok) << op << ": " << r.eroare;
+    return r.rezultat;
+  }
+
+  // The events of one message, checked for the closing rule: exactly one {"tip":"inchis"}, last,
+  // right after exactly one "gata" or "eroare".
+  std::vector<Json> trimite(const std::string& id, const std::string& text) {
+    EXPECT_TRUE(ok("Trimite", {id, text}).is_null());
+    auto ev = invelis->raspuns(id);
+    EXPECT_GE(ev.size(), 2u);
+    if (ev.size() < 2) return ev;
+    EXPECT_EQ(jsonText(ev.back()), R"({"tip":"inchis"})");
+    int inchise = 0, finaluri = 0;
+    for (const auto& e : ev) {
+      inchise += e["tip"] == "inchis";
+      finaluri += e["tip"] == "gata" || e["tip"] == "eroare";
+    }
+    EXPECT_EQ(inchise, 1);
+    EXPECT_EQ(finaluri, 1);
+    return ev;
+  }
+
+  DosarTemporar acasa;
+  ServerModel server;
+  std::shared_ptr<InvelisInregistrat> invelis;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(AppTest, PornireaScrieSetarileImpliciteDoarCandLipsescSauSuntGoale) {
+  // First start on an empty data folder (SetUp changed only "server").
+  EXPECT_EQ(ok("Setari")["model"], "qwen38-flash-next");
+
+  struct Caz {
+    const char* server;
+    const char* model;
+    const char* serverDupa;
+    const char* modelDupa;
+  } cazuri[] = {
+      {"", "", "http://localhost:8099", "qwen38-flash-next"},
+      {"http://altundeva:1", "alt-model", "http://altundeva:1", "alt-model"},
+      {" ", "", " ", "qwen38-flash-next"},  // only the empty value counts as missing
+  };
+  for (const auto& c : cazuri) {
+    ok("SalveazaSetari", Json::array({{{"server", c.server}, {"model", c.model}}}));
+    app->Oprire();
+    porneste();
+    auto s = ok("Setari");
+    EXPECT_EQ(s["server"], c.serverDupa) << c.server;
+    EXPECT_EQ(s["model"], c.modelDupa) << c.model;
+  }
+}
+
+TEST_F(AppTest, ArgumenteGresiteDauOEroareClaraInRomana) {
+  struct Caz {
+    const char* op;
+    Json args;
+    FelRaspuns fel;
+    const char* fragment;
+  } cazuri[] = {
+      {"NuExista", Json::array(), FelRaspuns::OperatieNecunoscuta, "operație necunoscută"},
+      {"Conversatii", Json::object(), FelRaspuns::ArgumenteGresite, "listă JSON"},
+      {"Conversatii", Json(), FelRaspuns::ArgumenteGresite, "listă JSON"},
+      {"Conversatii", Json::array({1}), FelRaspuns::ArgumenteGresite, "niciun argument"},
+      {"Trimite", Json::array({"id"}), FelRaspuns::ArgumenteGresite, "2 argumente, nu 1"},
+      {"Trimite", Json::array({"id", 5}), FelRaspuns::ArgumenteGresite,
+       "argumentul 2 al operației Trimite trebuie să fie text"},
+      {"ComutaGandirea", Json::array({"id", "true"}), FelRaspuns::ArgumenteGresite, "boolean"},
+      {"RaspundeAprobare", Json::array({"id", true}), FelRaspuns::ArgumenteGresite,
+       "3 argumente, nu 2"},
+      {"SalveazaSetari", Json::array({{{"server", 1}}}), FelRaspuns::ArgumenteGresite,
+       "obiect cu valori text"},
+      {"SalveazaSetari", Json::array({Json::array()}), FelRaspuns::ArgumenteGresite,
+       "obiect cu valori text"},
+      {"StergeSursa", Json::array({nullptr}), FelRaspuns::ArgumenteGresite, "text"},
+  };
+  for (const auto& c : cazuri) {
+    auto r = app->Apeleaza(c.op, c.args);
+    EXPECT_EQ(r.fel, c.fel) << c.op << " " << c.args.dump();
+    EXPECT_NE(r.eroare.find(c.fragment), std::string::npos) << c.op << ": " << r.eroare;
+  }
+  // Nothing was touched by the refused calls.
+  EXPECT_EQ(ok("Setari")["server"], server.adresa());
+}
+
+TEST_F(AppTest, ConversatieNouaSiSchimbarileEi) {
+  auto c = ok("ConversatieNoua");
+  EXPECT_EQ(c["titlu"], "Conversație nouă");
+  EXPECT_EQ(c["model"], "qwen38-flash-next");
+  EXPECT_EQ(c["mod"], "aprobare");
+  EXPECT_EQ(c["acces"], "citire");
+  EXPECT_EQ(c["gandire"], true);
+  EXPECT_EQ(c["id"].get<std::string>().size(), 36u);
+  const std::string id = c["id"];
+  EXPECT_EQ(ok("Mesaje", {id}), Json::array());
+  EXPECT_EQ(ok("Aprobari"), Json::array());
+
+  auto alta = ok("ConversatieNoua");
+  ASSERT_EQ(ok("Conversatii")[0]["id"], alta["id"]);
+
+  // Only the mode changes, and the conversation moves to the top.
+  auto s = ok("SchimbaConversatie", {id, "", "  ", "auto", ""});
+  EXPECT_EQ(s["mod"], "auto");
+  EXPECT_EQ(s["titlu"], "Conversație nouă");
+  EXPECT_EQ(s["model"], "qwen38-flash-next");
+  EXPECT_EQ(s["acces"], "citire");
+  EXPECT_EQ(ok("Conversatii")[0]["id"], id);
+
+  // A mode of spaces only changes nothing; given values are kept untrimmed.
+  s = ok("SchimbaConversatie", {id, " Titlul meu ", "m2", " \t", "scriere"});
+  EXPECT_EQ(s["mod"], "auto");
+  EXPECT_EQ(s["titlu"], " Titlul meu ");
+  EXPECT_EQ(s["model"], "m2");
+  EXPECT_EQ(s["acces"], "scriere");
+
+  s = ok("ComutaGandirea", {id, false});
+  EXPECT_EQ(s["gandire"], false);
+  EXPECT_EQ(s["titlu"], " Titlul meu ");
+
+  EXPECT_TRUE(ok("StergeConversatie", {id}).is_null());
+  EXPECT_TRUE(ok("StergeConversatie", {id}).is_null());  // unknown id: no error
+  EXPECT_EQ(ok("Conversatii").size(), 1u);
+  EXPECT_EQ(ok("Mesaje", {id}), Json::array());
+}
+
+TEST_F(AppTest, IdNecunoscutDaEroareaStoreuluiSiNiciunEveniment) {
+  const std::string id = "00000000-0000-4000-8000-000000000000";
+  std::string prima;
+  for (auto [op, args] :
+       std::vector<std::pair<const char*, Json>>{{"SchimbaConversatie", {id, "t", "", "", ""}},
+                                                 {"ComutaGandirea", {id, true}},
+                                                 {"Trimite", {id, "salut"}}}) {
+    auto r = app->Apeleaza(op, args);
+    EXPECT_EQ(r.fel, FelRaspuns::Esec) << op;
+    EXPECT_FALSE(r.eroare.empty()) << op;
+    if (prima.empty()) prima = r.eroare;
+    EXPECT_EQ(r.eroare, prima) << op;
+  }
+  EXPECT_EQ(invelis->cate("velkora:" + id), 0u);
+  EXPECT_TRUE(server.cereri().empty());
+}
+
+TEST_F(AppTest, PrimulMesajNumesteConversatia) {
+  const std::string s60 = "Științe ăâîșț " + std::string(46, 'x');  // 60 code points
+  ASSERT_EQ(nrCaractere(s60), 60u);
+  ASSERT_EQ(s60.size(), 67u);  // seven two-byte letters
+  struct Caz {
+    std::string text, titlu;
+  } cazuri[] = {
+      {"  Salut, lume!\t\n", "Salut, lume!"},
+      {s60, s60},
+      {" " + s60 + "y ", s60 + "…"},
+      {"\u00a0\u2003" + s60 + "\u3000", s60},  // Unicode white space is trimmed too
+  };
+  for (const auto& c : cazuri) {
+    const std::string id = ok("ConversatieNoua")["id"];
+    trimite(id, c.text);
+    auto conv = ok("Conversatii")[0];
+    ASSERT_EQ(conv["id"], id);
+    EXPECT_EQ(conv["titlu"], c.titlu);
+    auto mesaje = ok("Mesaje", {id});
+    ASSERT_GE(mesaje.size(), 2u);
+    EXPECT_EQ(mesaje[0]["rol"], "user");
+    EXPECT_EQ(mesaje[0]["text"], c.text);  // stored untrimmed
+    EXPECT_EQ(mesaje[1]["rol"], "assistant");
+  }
+}
+
+TEST_F(AppTest, TitlulDatRamaneIarMesajulGolNuSalveazaNimic) {
+  const std::string id = ok("ConversatieNoua")["id"];
+  trimite(id, "primul");
+  trimite(id, "al doilea mesaj");
+  EXPECT_EQ(ok("Conversatii")[0]["titlu"], "primul");
+
+  const std::string gol = ok("ConversatieNoua")["id"];
+  auto ev = trimite(gol, " \t ");
+  EXPECT_EQ(ok("Conversatii")[0]["titlu"], "Conversație nouă");
+  for (const auto& m : ok("Mesaje", {gol})) EXPECT_NE(m["rol"], "user");
+  EXPECT_GE(ev.size(), 2u);  // the agent still answered
+}
+
+TEST_F(AppTest, EvenimenteleRaspunsuluiInOrdineCuInchisUltimul) {
+  server.adauga(raspunsText({"Bu", "nă", " ziua"}, 10, 5));
+  const std::string id = ok("ConversatieNoua")["id"];
+  auto ev = trimite(id, "salut");
+  std::string text;
+  for (const auto& e : ev)
+    if (e["tip"] == "text") text += e["text"].get<std::string>();
+  EXPECT_EQ(text, "Bună ziua");
+  ASSERT_GE(ev.size(), 3u);
+  EXPECT_EQ(ev[ev.size() - 2]["tip"], "gata");
+  EXPECT_EQ(ev[ev.size() - 2]["tokeni"], 15);
+}
+
+TEST_F(AppTest, EroareaModeluluiAjungeCaEvenimentUrmatDeInchis) {
+  server.adauga(raspunsStatus(500, "stricat"));
+  const std::string id = ok("ConversatieNoua")["id"];
+  auto ev = trimite(id, "salut");
+  ASSERT_GE(ev.size(), 2u);
+  EXPECT_EQ(ev[ev.size() - 2]["tip"], "eroare");
+  EXPECT_NE(ev[ev.size() - 2]["text"].get<std::string>().find("500"), std::string::npos);
+}
+
+TEST_F(AppTest, AprobareaSeRaspundeOSinguraData) {
+  const std::string id = ok("ConversatieNoua")["id"];
+  ok("SchimbaConversatie", {id, "", "", "aprobare", "scriere"});
+  const std::string tinta = acasa / "nou.txt";
+  server.adauga(raspunsApeluri(
+      {{"scrie_fisier", jsonText(Json{{"cale", tinta}, {"continut", "salut\n"}}), ""}}));
+  ASSERT_TRUE(ok("Trimite", {id, "scrie"}).is_null());
+
+  auto ev = invelis->asteapta("velkora:" + id, 2);  // "unealta", then "aprobare"
+  std::string cerere;
+  for (int i = 0; cerere.empty() && i < 3; ++i) {
+    for (const auto& e : ev)
+      if (e["tip"] == "aprobare") cerere = e["cerere_id"];
+    if (cerere.empty()) ev = invelis->asteapta("velkora:" + id, ev.size() + 1);
+  }
+  ASSERT_FALSE(cerere.empty());
+  auto lista = ok("Aprobari");
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0]["id"], cerere);
+  EXPECT_EQ(lista[0]["conv_id"], id);
+  EXPECT_EQ(lista[0]["unealta"], "scrie_fisier");
+
+  EXPECT_EQ(ok("RaspundeAprobare", {cerere, false, ""}), true);
+  EXPECT_EQ(ok("RaspundeAprobare", {cerere, true, ""}), false);
+  ev = invelis->raspuns(id);
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev.back()["tip"], "inchis");
+  EXPECT_FALSE(std::filesystem::exists(tinta));
+  EXPECT_EQ(ok("Aprobari"), Json::array());
+}
+
+TEST_F(AppTest, StareaCurentaConectatSiDeconectat) {
+  server.modele(
+      raspunsStatus(200, R"({"data":[{"id":"b"},{"id":"a"},{"id":"b"}]})", "application/json"));
+  auto s = ok("StareaCurenta");
+  EXPECT_EQ(jsonText(s), jsonText(Json{{"stare", "conectat"},
+                                       {"nume_afisat", "Velkora-Beta2.4"},
+                                       {"mesaj", ""},
+                                       {"modele", {"b", "a", "b"}},
+                                       {"server", server.adresa()},
+                                       {"model", "qwen38-flash-next"},
+                                       {"fragmente", 0}}));
+
+  // A folder with one small text file gives one fragment, counted while disconnected too.
+  std::filesystem::create_directories(acasa / "kb");
+  std::ofstream(acasa / "kb/a.txt") << "un rând\n";
+  ok("AdaugaSursa", {"", "folder", acasa / "kb", "", ""});
+  invelis->asteapta("velkora:surse", 1);
+
+  std::string oprit;
+  {
+    ServerModel temporar;
+    oprit = temporar.adresa();
+  }
+  ok("SalveazaSetari", Json::array({{{"server", oprit}}}));
+  s = ok("StareaCurenta");
+  EXPECT_EQ(s["stare"], "deconectat");
+  EXPECT_NE(s["mesaj"], "");
+  EXPECT_EQ(s["modele"], Json::array());
+  EXPECT_EQ(s["server"], oprit);
+  EXPECT_EQ(s["fragmente"], 1);
+  EXPECT_EQ(s.size(), 7u);
+}
+
+TEST_F(AppTest, SetarileSeSalveazaCumVin) {
+  auto s = ok("SalveazaSetari", Json::array({{{"server", ""}, {"model", ""}, {"alta", " x "}}}));
+  EXPECT_EQ(s["server"], "");
+  EXPECT_EQ(s["model"], "");
+  EXPECT_EQ(s["alta"], " x ");
+  EXPECT_EQ(ok("Setari"), s);
+  EXPECT_EQ(ok("SalveazaSetari", Json::array({Json::object()})), s);
+}
+
+TEST_F(AppTest, SurseleSeAdaugaSeIndexeazaSiSeSchimba) {
+  std::filesystem::create_directories(acasa / "docs");
+  std::ofstream(acasa / "docs/note.md") << "# Note\nceva de găsit\n";
+
+  auto s = ok("AdaugaSursa", {" ", "\t", acasa / "docs", "", "descriere "});
+  EXPECT_EQ(s["nume"], acasa / "docs");
+  EXPECT_EQ(s["tip"], "fisier");
+  EXPECT_EQ(s["colectie"], "Toate sursele");
+  EXPECT_EQ(s["descriere"], "descriere ");
+  EXPECT_EQ(s["activa"], true);
+  EXPECT_EQ(s["stare"], "nou");
+  const std::string id = s["id"];
+  invelis->asteapta("velkora:surse", 1);
+
+  auto lipsa = ok("AdaugaSursa", {"lipsă", "folder", acasa / "nu-exista", "Col", ""});
+  EXPECT_EQ(lipsa["nume"], "lipsă");
+  EXPECT_EQ(lipsa["colectie"], "Col");
+  invelis->asteapta("velkora:surse", 2);
+
+  auto surse = ok("Surse");
+  ASSERT_EQ(surse.size(), 2u);
+  for (const auto& x : surse) {
+    if (x["id"] == id) {
+      EXPECT_EQ(x["stare"], "indexat");
+      EXPECT_EQ(x["fragmente"], 1);
+    } else {
+      EXPECT_EQ(x["stare"], "esuat");
+    }
+  }
+
+  // A blank name keeps the name; the description is always replaced.
+  EXPECT_TRUE(ok("SchimbaSursa", {id, "  ", ""}).is_null());
+  EXPECT_TRUE(ok("ComutaSursa", {id, false}).is_null());
+  for (const auto& x : ok("Surse"))
+    if (x["id"] == id) {
+      EXPECT_EQ(x["nume"], acasa / "docs");
+      EXPECT_EQ(x["descriere"], "");
+      EXPECT_EQ(x["activa"], false);
+      EXPECT_EQ(x["fragmente"], 1);
+    }
+
+  // Unknown ids: success, nothing changes, no event.
+  const std::string necunoscut = "00000000-0000-4000-8000-000000000000";
+  EXPECT_TRUE(ok("ReindexeazaSursa", {necunoscut}).is_null());
+  EXPECT_TRUE(ok("SchimbaSursa", {necunoscut, "x", "y"}).is_null());
+  EXPECT_TRUE(ok("ComutaSursa", {necunoscut, true}).is_null());
+  EXPECT_TRUE(ok("StergeSursa", {necunoscut}).is_null());
+  // A known reindex sends exactly one more event; the unknown one sent none before it.
+  EXPECT_TRUE(ok("ReindexeazaSursa", {id}).is_null());
+  auto ev = invelis->asteapta("velkora:surse", 3);
+  EXPECT_EQ(ev.size(), 3u);
+  for (const auto& e : ev) EXPECT_TRUE(e.is_null());
+
+  EXPECT_TRUE(ok("StergeSursa", {id}).is_null());
+  EXPECT_EQ(ok("Surse").size(), 1u);
+}
+
+TEST_F(AppTest, DialogurileSiDeschidereaInEditor) {
+  EXPECT_EQ(ok("AlegeFisier"), "");  // cancelled
+  invelis->alegere_ = std::string("/tmp/ales");
+  EXPECT_EQ(ok("AlegeFolder"), "/tmp/ales");
+  invelis->alegere_ = Eroare{"fără fereastră"};
+  auto r = app->Apeleaza("AlegeFisier", Json::array());
+  EXPECT_EQ(r.fel, FelRaspuns::Esec);
+  EXPECT_EQ(r.eroare, "fără fereastră");
+  EXPECT_EQ(invelis->titluri(),
+            (std::vector<std::string>{"Alege un fișier pentru knowledge base",
+                                      "Alege un folder pentru knowledge base",
+                                      "Alege un fișier pentru knowledge base"}));
+
+  EXPECT_TRUE(ok("DeschideInEditor", {"~/Documente/a b.txt"}).is_null());
+  EXPECT_TRUE(ok("DeschideInEditor", {"/etc/hosts"}).is_null());
+  EXPECT_EQ(invelis->url(), (std::vector<std::string>{"file://" + (acasa / "Documente/a b.txt"),
+                                                      "file:///etc/hosts"}));
+}
+
+TEST_F(AppTest, UnApelLentNuIntarzieAlteApeluri) {
+  auto eliberat = std::make_shared<std::promise<void>>();
+  auto semnal = eliberat->get_future().share();
+  server.ruta("/v1/models", [semnal](const CerereModel&) {
+    semnal.wait();
+    return raspunsStatus(200, R"({"data":[]})", "application/json");
+  });
+  auto lent =
+      std::async(std::launch::async, [&] { return app->Apeleaza("StareaCurenta", Json::array()); });
+  // These finish while the status call still waits for the model server.
+  EXPECT_TRUE(ok("Conversatii").is_array());
+  EXPECT_TRUE(ok("Setari").is_object());
+  EXPECT_EQ(lent.wait_for(0s), std::future_status::timeout);
+  eliberat->set_value();
+  auto r = lent.get();
+  EXPECT_EQ(r.rezultat["stare"], "conectat") << r.eroare << jsonText(r.rezultat);
+}
+
+TEST(AppViata, ApeluriInaintedePornireAsteaptaSiDupaOprireEsueaza) {
+  DosarTemporar acasa;
+  setenv("HOME", acasa.cale().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (acasa / ".config").c_str(), 1);
+  ServerModel server;
+  App app;
+  auto devreme =
+      std::async(std::launch::async, [&] { return app.Apeleaza("Setari", Json::array()); });
+  auto invelis = std::make_shared<InvelisInregistrat>();
+  app.Pornire(invelis);
+  auto r = devreme.get();
+  ASSERT_EQ(r.fel, FelRaspuns::Ok) << r.eroare;
+  EXPECT_EQ(r.rezultat["model"], "qwen38-flash-next");
+
+  ASSERT_EQ(app.Apeleaza("SalveazaSetari", Json::array({{{"server", server.adresa()}}})).fel,
+            FelRaspuns::Ok);
+  // An answer held by the model server while the app stops gets errors, never a crash.
+  auto eliberat = std::make_shared<std::promise<void>>();
+  auto semnal = eliberat->get_future().share();
+  auto primita = std::make_shared<std::promise<void>>();
+  server.laCerere([semnal, primita](const CerereModel&) {
+    primita->set_value();
+    semnal.wait();
+    return raspunsText({"prea târziu"});
+  });
+  auto c = app.Apeleaza("ConversatieNoua", Json::array());
+  ASSERT_EQ(c.fel, FelRaspuns::Ok);
+  const std::string id = c.rezultat["id"];
+  ASSERT_EQ(app.Apeleaza("Trimite", {id, "salut"}).fel, FelRaspuns::Ok);
+  primita->get_future().wait();
+  app.Oprire();
+  eliberat->set_value();
+  auto ev = invelis->raspuns(id);
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev.back()["tip"], "inchis");
+
+  for (const char* op : {"Conversatii", "Setari", "StareaCurenta"}) {
+    auto dupa = app.Apeleaza(op, Json::array());
+    EXPECT_EQ(dupa.fel, FelRaspuns::Esec) << op;
+    EXPECT_EQ(dupa.eroare, "aplicația se închide") << op;
+  }
+}
+
+TEST(AppViata, BazaDeDateCareNuSePoateDeschideEsteFatala) {
+  DosarTemporar acasa;
+  std::ofstream(acasa / "fisier") << "nu e un dosar";
+  setenv("HOME", acasa.cale().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (acasa / "fisier").c_str(), 1);
+  App app;
+  auto invelis = std::make_shared<InvelisInregistrat>();
+  try {
+    app.Pornire(invelis);
+    FAIL() << "Pornire a mers fără bază de date";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("nu pot deschide baza de date: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
