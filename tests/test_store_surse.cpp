@@ -86,7 +86,9 @@ TEST_F(Surse, OrdineaPeOcteti) {
   for (const char* nume : {"zebra", "Ziar", "ăla", "Arhivă", "alfa", "Știri", "beta", "B"})
     ASSERT_TRUE(s->AdaugaSursa(sursa(nume, nume)).ok());
   std::vector<std::string> ordine;
-  for (const auto& x : *s->Surse()) ordine.push_back(x.Nume);
+  auto surse = s->Surse();
+  ASSERT_TRUE(surse.ok());
+  for (const auto& x : *surse) ordine.push_back(x.Nume);
   EXPECT_EQ(ordine, (std::vector<std::string>{"Arhivă", "B", "Ziar", "alfa", "beta", "zebra", "ăla",
                                               "Știri"}));
 }
