@@ -21,7 +21,8 @@ class [[nodiscard]] Rezultat {
 
   T& operator*() & { return std::get<0>(stare_); }
   const T& operator*() const& { return std::get<0>(stare_); }
-  T&& operator*() && { return std::get<0>(std::move(stare_)); }
+  // By value, so that `for (auto& x : *f())` keeps the value alive for the whole loop.
+  T operator*() && { return std::get<0>(std::move(stare_)); }
   T* operator->() { return &std::get<0>(stare_); }
   const T* operator->() const { return &std::get<0>(stare_); }
 
