@@ -1,0 +1,156 @@
+// Indexing a generated tree of 4000 text files (about 40 MB) into a real database file, beside
+// the storage limit: the same fragments inserted through raw sqlite3 autocommit statements on a
+// database with the same schema and settings. Prints files/s, MB/s, fragments/s and the ratio.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cunostinte.h"
+#include "store.h"
+#include "util/temp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFisiere = 4000;
+constexpr std::size_t kOctetiFisier = 10000;
+
+struct Arbore {
+  DosarTemporar dosar;
+  fs::path radacina = dosar.cale() / "arbore";
+  int64_t octeti = 0;
+  std::vector<std::pair<std::string, std::string>> fragmente;  // (path, text) as indexing stores
+
+  Arbore() {
+    const char* cuvinte[] = {"cunoștințe", "fragment", "indexare", "sursă",  "folder",
+                             "căutare",    "text",     "linie",    "rând",   "fișier",
+                             "Velkora",    "model",    "unealtă",  "server", "bază"};
+    for (int i = 0; i < kFisiere; ++i) {
+      char rel[32];
+      std::snprintf(rel, sizeof rel, "d%02d/f%03d.md", i / 100, i % 100);
+      std::string text;
+      for (int r = 0; text.size() < kOctetiFisier; ++r) {
+        std::string linie = "# " + std::to_string(i) + "." + std::to_string(r);
+        for (int k = 0; linie.size() < 70; ++k)
+          linie += std::string(" ") + cuvinte[(i + r + k) % 15];
+        text += linie + "\n";
+      }
+      fs::create_directories((radacina / rel).parent_path());
+      std::ofstream(radacina / rel, std::ios::binary) << text;
+      octeti += static_cast<int64_t>(text.size());
+      for (auto& f : taieText(text)) fragmente.emplace_back(rel, std::move(f));
+    }
+  }
+};
+
+Arbore& arbore() {
+  static Arbore a;
+  return a;
+}
+
+struct Masura {
+  double secunde = 0;
+  int64_t fragmente = 0;
+};
+
+void raport(benchmark::State& st, double secunde, int64_t fisiere, int64_t octeti,
+            int64_t fragmente) {
+  st.counters["fisiere/s"] = static_cast<double>(fisiere) / secunde;
+  st.counters["MB/s"] = static_cast<double>(octeti) / 1048576.0 / secunde;
+  st.counters["fragmente/s"] = static_cast<double>(fragmente) / secunde;
+}
+
+void indexare(benchmark::State& st, Masura& m) {
+  Arbore& a = arbore();
+  DosarTemporar dosar;
+  auto d = DeschideStoreLa(dosar / "velkora.db");
+  if (!d.store || !d.eroare.ok()) {
+    st.SkipWithError("nu pot deschide baza de date");
+    return;
+  }
+  Sursa s;
+  s.ID = uuidNou();
+  s.Nume = s.Cale = a.radacina.string();
+  s.Tip = "folder";
+  s.Stare = "nou";
+  (void)d.store->AdaugaSursa(s);
+  Indexator ix(d.store);
+  for (auto _ : st) {
+    Sursa copie = s;
+    const auto t0 = std::chrono::steady_clock::now();
+    ix.Indexeaza(copie);
+    const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+    st.SetIterationTime(dt.count());
+    m.secunde += dt.count();
+    m.fragmente += copie.Fragmente;
+    if (copie.Detalii != "4000 fișiere") st.SkipWithError(copie.Detalii.c_str());
+  }
+  raport(st, m.secunde, kFisiere * st.iterations(), a.octeti * st.iterations(), m.fragmente);
+}
+
+void sqliteBrut(benchmark::State& st, Masura& m) {
+  Arbore& a = arbore();
+  DosarTemporar dosar;
+  const std::string cale = dosar / "velkora.db";
+  { auto d = DeschideStoreLa(cale); }  // the same schema, then a connection of our own
+  sqlite3* db = nullptr;
+  sqlite3_open(cale.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL", nullptr, nullptr,
+               nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO fragmente(sursa_id,cale,text) VALUES(?,?,?)", -1, &ins,
+                     nullptr);
+  const std::string id = uuidNou();
+  for (auto _ : st) {
+    sqlite3_exec(db, "DELETE FROM fragmente", nullptr, nullptr, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& [c, text] : a.fragmente) {
+      sqlite3_bind_text(ins, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+      sqlite3_bind_text(ins, 2, c.data(), static_cast<int>(c.size()), SQLITE_STATIC);
+      sqlite3_bind_text(ins, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      if (sqlite3_step(ins) != SQLITE_DONE) st.SkipWithError(sqlite3_errmsg(db));
+      sqlite3_reset(ins);
+    }
+    const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+    st.SetIterationTime(dt.count());
+    m.secunde += dt.count();
+    m.fragmente += static_cast<int64_t>(a.fragmente.size());
+  }
+  sqlite3_finalize(ins);
+  sqlite3_close(db);
+  raport(st, m.secunde, kFisiere * st.iterations(), a.octeti * st.iterations(), m.fragmente);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Masura mIndexare, mBrut;
+  benchmark::RegisterBenchmark("Indexare/4000_fisiere",
+                               [&](benchmark::State& st) { indexare(st, mIndexare); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SqliteBrut/aceleasi_fragmente_autocommit",
+                               [&](benchmark::State& st) { sqliteBrut(st, mBrut); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  std::printf("arbore: %d fișiere, %.1f MB, %zu fragmente\n", kFisiere,
+              static_cast<double>(arbore().octeti) / 1048576.0, arbore().fragmente.size());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (mIndexare.secunde > 0 && mBrut.secunde > 0) {
+    const double vi = static_cast<double>(mIndexare.fragmente) / mIndexare.secunde;
+    const double vb = static_cast<double>(mBrut.fragmente) / mBrut.secunde;
+    std::printf("fragmente/s: indexare %.0f, sqlite3 brut %.0f; raport indexare/brut = %.2f\n", vi,
+                vb, vi / vb);
+  }
+  return 0;
+}
