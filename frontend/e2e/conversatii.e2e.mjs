@@ -14,6 +14,8 @@ import {
 } from './mediu.mjs';
 
 let model, web, br, p, lucru;
+let elibereazaStarea;
+const primaStare = new Promise((r) => (elibereazaStarea = r));
 
 before(async () => {
   model = await pornesteModel();
@@ -21,6 +23,11 @@ before(async () => {
   br = await deschideChromium();
   p = br.pagina;
   await p.addInitScript(INREGISTRATOR);
+  // The first status is held back until the first test has seen the page without it.
+  await p.route('**/api/StareaCurenta', async (r) => {
+    await primaStare;
+    await r.continue();
+  });
   await p.goto(web.url);
   lucru = dosarTemporar('velkora-e2e-lucru-');
 });
@@ -67,7 +74,13 @@ async function alegeSegment(grup, eticheta) {
 
 describe('conversații', () => {
   test('starea de pornire: etichetă, ecran gol, buton dezactivat pentru spații', async () => {
-    await p.getByTestId('conexiune').filter({ hasText: 'conectat' }).waitFor();
+    // Before the first status: "verific…", no warning bar, "—" at the right edge.
+    await p.getByText('Pornește o conversație cu agentul.', { exact: false }).waitFor();
+    assert.equal((await p.getByTestId('conexiune').innerText()).trim(), 'verific…');
+    assert.equal(await p.getByTestId('model-antet').innerText(), '—');
+    assert.equal(await p.getByRole('alert').count(), 0);
+    elibereazaStarea();
+    await p.getByTestId('conexiune').filter({ hasText: /^\s*conectat\s*$/ }).waitFor();
     assert.equal(await p.getByTestId('model-antet').innerText(), 'Velkora-Beta2.4');
     await p.getByText('Pornește o conversație cu agentul.', { exact: false }).waitFor();
     await conversatieNoua();
@@ -181,7 +194,7 @@ describe('conversații', () => {
     assert.ok((await eroare.innerText()).trim().length > 0);
     await captura(p, 'eroare');
     await trimite('acum gandire', { asteaptaSfarsit: false });
-    assert.equal(await eroare.count(), 0);
+    await eroare.waitFor({ state: 'detached' });
     await asteaptaSfarsitul();
     await p.getByTestId('mesaj').filter({ hasText: 'Gata.' }).waitFor();
   });
@@ -195,7 +208,7 @@ describe('conversații', () => {
     assert.equal(await zona.locator('b, script, img').count(), 0);
     assert.deepEqual(br.dialoguri, []);
     // The title keeps the user's text literally too.
-    assert.equal(await p.getByTestId('titlu-conversatie').innerText(), 'arată html');
+    await p.getByTestId('titlu-conversatie').filter({ hasText: /^arată html$/ }).waitFor();
   });
 
   test('căutare și ștergere în listă', async () => {
@@ -207,7 +220,7 @@ describe('conversații', () => {
     await p.reload();
     await p.getByTestId('rand-conversatie').filter({ hasText: 'Note ședință' }).waitFor();
     // The most recently touched comes first and is chosen on opening.
-    assert.equal(await p.getByTestId('titlu-conversatie').innerText(), 'Note ședință');
+    await p.getByTestId('titlu-conversatie').filter({ hasText: /^Note ședință$/ }).waitFor();
     await p.getByRole('heading', { name: 'Astăzi' }).waitFor();
 
     const cautare = p.getByRole('searchbox', { name: 'Caută în conversații' });
@@ -224,7 +237,7 @@ describe('conversații', () => {
     await rand.waitFor({ state: 'detached' });
     assert.equal(await p.getByTestId('rand-conversatie').count(), total - 1);
     // The deleted one was shown: the first of the list takes its place.
-    assert.equal(await p.getByTestId('titlu-conversatie').innerText(), 'Script backup');
+    await p.getByTestId('titlu-conversatie').filter({ hasText: /^Script backup$/ }).waitFor();
     const ramase = (await web.apel('Conversatii')).map((c) => c.titlu);
     assert.ok(!ramase.includes('Note ședință'));
     assert.equal(ramase.length, total - 1);

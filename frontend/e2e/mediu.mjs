@@ -56,8 +56,9 @@ async function opreste(p, iesire) {
   return r;
 }
 
-export async function pornesteModel() {
-  const m = pornesteCuAdresa(program('velkora-model-fals'), [], process.env);
+/** The fake model server; `port` asks for a given port (0: any free one). */
+export async function pornesteModel(port = 0) {
+  const m = pornesteCuAdresa(program('velkora-model-fals'), port ? ['--port', String(port)] : [], process.env);
   const adresa = await m.adresa;
   return { adresa, opreste: () => opreste(m.proces, m.iesire) };
 }

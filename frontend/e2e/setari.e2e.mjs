@@ -13,6 +13,8 @@ before(async () => {
   web = await pornesteWeb({ server: mort });
   br = await deschideChromium();
   p = br.pagina;
+  // Timers under the test's hand: the 20 s refresh runs when the test moves the clock.
+  await p.clock.install();
   await p.goto(web.url);
 });
 
@@ -40,6 +42,24 @@ describe('setări și bara de avertizare', () => {
     await bara().waitFor();
   });
 
+  test('reîmprospătarea la 20 de secunde vede serverul pornit din nou și ascunde bara', async () => {
+    await p.clock.pauseAt(Date.now() + 1000);
+    const reinviat = await pornesteModel(Number(new URL(mort).port));
+    try {
+      const cerere = p.waitForRequest((r) => r.url().endsWith('/api/StareaCurenta'));
+      await p.clock.runFor(20_000);
+      await cerere;
+      await bara().waitFor({ state: 'detached' });
+      await p.getByTestId('conexiune').filter({ hasText: /^\s*conectat\s*$/ }).waitFor();
+    } finally {
+      await reinviat.opreste();
+    }
+    // Down again: the next refresh brings the bar back.
+    await p.clock.runFor(20_000);
+    await bara().waitFor();
+    await p.clock.resume();
+  });
+
   test('salvarea curăță spațiile și barele finale, testează conexiunea și ascunde bara', async () => {
     model = await pornesteModel();
     await p.getByRole('button', { name: 'Setări' }).click();
@@ -60,7 +80,7 @@ describe('setări și bara de avertizare', () => {
     assert.equal(setari.server, model.adresa);
     assert.equal(setari.model, 'model-fals');
     await bara().waitFor({ state: 'detached' });
-    await p.getByTestId('conexiune').filter({ hasText: 'conectat' }).waitFor();
+    await p.getByTestId('conexiune').filter({ hasText: /^\s*conectat\s*$/ }).waitFor();
     // The fresh status offers the server's models: the field becomes a drop-down.
     const lista = p.getByRole('combobox', { name: 'Model' });
     await lista.waitFor();
