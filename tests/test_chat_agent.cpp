@@ -501,3 +501,36 @@ TEST(UrmaApeluri, MascaNuDepindeDeParola) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Raspunde, RaspunsuriInConversatiiDiferiteInAcelasiTimp) {
+  MediuChat m;
+  // Each request answers with the text of its own last user message.
+  m.server.laCerere([](const CerereModel& c) {
+    Json j = citesteJson(c.corp);
+    return raspunsText({"ecou: ", j["messages"].back()["content"].get<std::string>()});
+  });
+  constexpr int n = 4;
+  std::vector<Conversatie> conv;
+  for (int i = 0; i < n; ++i) {
+    conv.push_back(m.conversatie("citire"));
+    m.mesaj(conv.back(), "user", "mesajul " + std::to_string(i));
+  }
+  std::vector<Evenimente> ev(n);
+  std::vector<std::thread> fire;
+  for (int i = 0; i < n; ++i) {
+    fire.emplace_back([&, i] { m.agent->Raspunde(conv[i], ev[i].emitator()); });
+  }
+  // The model list may be asked for while answers run.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(m.agent->ModeleDisponibile().ok());
+  for (auto& f : fire) f.join();
+  for (int i = 0; i < n; ++i) {
+    verificaInchidere(ev[i], "gata");
+    auto stocate = m.mesaje(conv[i]);
+    ASSERT_EQ(stocate.size(), 2u);
+    EXPECT_EQ(stocate[1].Text, "ecou: mesajul " + std::to_string(i));
+  }
+}
+
+}  // namespace
