@@ -77,6 +77,7 @@ describe('knowledge base', () => {
     // The final state arrives through "velkora:surse", without any reload by the test.
     await p.getByTestId('stare-sursa').filter({ hasText: 'Indexat' }).waitFor();
     const stari = await p.evaluate(() => window.__stari);
+    console.log('stări văzute:', stari.join(' → '));
     assert.equal(stari[stari.length - 1], 'Indexat');
     for (const s of stari) assert.ok(['În așteptare', 'Se indexează…', 'Indexat'].includes(s), `stare neașteptată ${s}`);
 
