@@ -211,6 +211,56 @@ describe('conversații', () => {
     await p.getByTestId('titlu-conversatie').filter({ hasText: /^arată html$/ }).waitFor();
   });
 
+  test('comutatoarele: gândirea oprită apare în indiciu și în conversația stocată', async () => {
+    await conversatieNoua();
+    await alegeSegment('Gândire', 'Oprită');
+    await p.getByText('fără gândire').waitFor();
+    await alegeSegment('Mod', 'Auto');
+    const rand = p.getByTestId('rand-conversatie').first();
+    await rand.filter({ hasText: '· auto ·' }).waitFor();
+    const [c] = await web.apel('Conversatii');
+    assert.deepEqual([c.gandire, c.mod, c.acces], [false, 'auto', 'citire']);
+    await alegeSegment('Gândire', 'Pornită');
+    await p.getByText('fără gândire').waitFor({ state: 'detached' });
+  });
+
+  test('schimbarea conversației în timpul unui răspuns: ocupat până la închiderea lui', async () => {
+    await conversatieNoua();
+    await alegeSegment('Mod', 'Auto');
+    await alegeSegment('Acces', 'Citire & scriere');
+    const fifo = path.join(lucru, 'asteapta-2');
+    execFileSync('mkfifo', [fifo]);
+    await trimite(`ruleaza cat ${fifo}`, { asteaptaSfarsit: false });
+    await p.getByTestId('raspuns-viu').filter({ hasText: 'lucrează…' }).waitFor();
+    // Another conversation while the answer runs: the screen stays busy.
+    await p.getByTestId('rand-conversatie').nth(1).locator('button').first().click();
+    await p.getByTestId('raspuns-viu').waitFor({ state: 'detached' });
+    assert.equal(await caseta().isDisabled(), true);
+    fs.writeFileSync(fifo, 'terminat\n');
+    // The closing event of the other conversation still ends the busy state.
+    await p.getByRole('button', { name: 'Trimite', exact: true }).waitFor();
+    await caseta().waitFor({ state: 'visible' });
+    await p.waitForFunction(() => !document.querySelector('textarea')?.disabled);
+    // Back on the first conversation its stored answer is there.
+    await p.getByTestId('rand-conversatie').filter({ hasText: 'ruleaza cat' }).first().locator('button').first().click();
+    await p.getByTestId('mesaj').filter({ hasText: 'Am terminat:' }).waitFor();
+  });
+
+  test('o cerere de aprobare încă în așteptare se arată din nou după reîncărcarea paginii', async () => {
+    await conversatieNoua();
+    await alegeSegment('Acces', 'Citire & scriere');
+    const dosar = path.join(lucru, 'reincarcat');
+    fs.mkdirSync(dosar);
+    await trimite(`scrie ${dosar}/e.txt x`, { asteaptaSfarsit: false });
+    await dialog().waitFor();
+    await p.reload();
+    await dialog().waitFor();
+    assert.ok((await dialog().innerText()).includes(`${dosar}/e.txt`));
+    await dialog().getByRole('button', { name: 'Respinge' }).click();
+    await dialog().waitFor({ state: 'detached' });
+    assert.equal(fs.existsSync(path.join(dosar, 'e.txt')), false);
+  });
+
   test('căutare și ștergere în listă', async () => {
     const titluri = ['Raport lunar vânzări', 'Script backup', 'Note ședință'];
     for (const t of titluri) {
