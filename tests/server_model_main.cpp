@@ -72,9 +72,12 @@ Istoric citesteIstoric(const std::string& corp) {
   return i;
 }
 
-// The rest of the line after `cuvant` in `text`; nullopt when `cuvant` is absent.
+// The rest of the line after the word `cuvant` in `text` (a whole word: "descrie " does not
+// count as "scrie "); nullopt when it is absent.
 std::optional<std::string> dupa(const std::string& text, std::string_view cuvant) {
   auto poz = text.find(cuvant);
+  while (poz != std::string::npos && poz > 0 && text[poz - 1] != ' ' && text[poz - 1] != '\n')
+    poz = text.find(cuvant, poz + 1);
   if (poz == std::string::npos) return std::nullopt;
   std::string rest = text.substr(poz + cuvant.size());
   if (auto nl = rest.find('\n'); nl != std::string::npos) rest.resize(nl);
