@@ -103,12 +103,14 @@ Rezultat<std::string> continutMembru(zip* arhiva, int64_t index, const std::stri
 
   // The declared size may lie: read at most one byte past the bound, whatever the header says.
   std::string continut;
-  continut.reserve(declarat);
+  continut.reserve(declarat + 1);
   constexpr std::size_t bucata = 64 * 1024;
   std::string eroare;
   while (true) {
+    // The declared size (plus one byte, to meet the end) in one go; more only if the header lied.
     const std::size_t vechi = continut.size();
-    const std::size_t cer = std::min(bucata, limitaMembruZip + 1 - vechi);
+    const std::size_t cer =
+        std::min(vechi == 0 ? declarat + 1 : bucata, limitaMembruZip + 1 - vechi);
     continut.resize(vechi + cer);
     const zip_int64_t citit = zip_fread(membru, continut.data() + vechi, cer);
     if (citit < 0) {
