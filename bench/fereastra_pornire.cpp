@@ -4,7 +4,7 @@
 // velkora counts as ready when the page's first status refresh reaches the fake model server
 // (the page calls it right after its ready handshake); the bare window when its page has loaded.
 // Memory is the PSS summed over the program and every process below it (web, network), read
-// after a few idle seconds.
+// after eight idle seconds.
 #include <dirent.h>
 #include <signal.h>
 
@@ -88,7 +88,7 @@ Masura fereastraGoala(const std::string& build, const DosarTemporar& acasa) {
   ProgramPornit p(build + "/velkora-bench-gol", {}, mediu(acasa.cale()), acasa / "gol.err");
   if (p.linie() != "gata") return m;
   m.ms = std::chrono::duration<double, std::milli>(Ceas::now() - t0).count();
-  std::this_thread::sleep_for(4s);
+  std::this_thread::sleep_for(8s);
   m.mb = pssMB(p.pid());
   p.opreste(SIGTERM);
   return m;
@@ -118,7 +118,7 @@ Masura velkora(const std::string& build, const DosarTemporar& acasa, ServerModel
     std::this_thread::sleep_for(2ms);
   }
   m.ms = std::chrono::duration<double, std::milli>(Ceas::now() - t0).count();
-  std::this_thread::sleep_for(4s);
+  std::this_thread::sleep_for(8s);
   m.mb = pssMB(p.pid());
   p.opreste(SIGTERM);
   return m;

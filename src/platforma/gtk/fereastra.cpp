@@ -33,6 +33,19 @@ bool incepeCu(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// Appends the event name as a JSON string; names are plain ASCII ("velkora:<uuid>"), so the
+// general encoder is needed only for anything else.
+void adaugaNume(std::string& script, const std::string& nume) {
+  for (unsigned char c : nume)
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      script += jsonText(Json(nume));
+      return;
+    }
+  script += '"';
+  script += nume;
+  script += '"';
+}
+
 class InvelisGtk final : public Invelis, public std::enable_shared_from_this<InvelisGtk> {
  public:
   explicit InvelisGtk(const OptiuniFereastra& o) : optiuni_(o) {}
@@ -117,10 +130,11 @@ void InvelisGtk::golesteEvenimentele() {
   }
   if (lot.empty() || view_ == nullptr) return;
   std::string script = "window.__velkoraEvenimente([";
+  script.reserve(script.size() + lot.size() * (lot.front().first.size() + 16));
   for (std::size_t i = 0; i < lot.size(); ++i) {
     if (i) script += ',';
     script += '[';
-    script += jsonText(Json(lot[i].first));
+    adaugaNume(script, lot[i].first);
     script += ',';
     script += lot[i].second.empty() ? std::string("null") : lot[i].second;
     script += ']';
@@ -370,6 +384,8 @@ void InvelisGtk::porneste() {
   g_object_unref(continut);
   WebKitSettings* setari = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(setari, FALSE);
+  // One page that never navigates: no back/forward cache.
+  webkit_settings_set_enable_page_cache(setari, FALSE);
   webkit_web_view_set_background_color(view_, &fundal);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(laPolitica), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(laIncarcare), this);
