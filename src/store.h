@@ -78,6 +78,9 @@ class Store {
   // so that a rename or a switch made meanwhile survives; true when the row exists.
   // (store_indexare.cpp)
   Rezultat<bool> ActualizeazaIndexare(const Sursa& s);
+  // The other half: only the fields the user edits (nume, colectie, descriere, activa), so that
+  // an edit read before a run ended cannot undo the run's outcome. (store_indexare.cpp)
+  Rezultat<void> ActualizeazaDateSursa(const Sursa& s);
   Rezultat<void> StergeSursa(const std::string& id);
   Rezultat<void> StergeFragmente(const std::string& sursaId);
   Rezultat<void> AdaugaFragment(const std::string& sursaId, const std::string& cale,

@@ -84,6 +84,27 @@ TEST_F(IndexareConcurenta, EditsMadeDuringARunSurviveIt) {
   }
 }
 
+TEST_F(IndexareConcurenta, AnEditReadDuringARunAndWrittenAfterItKeepsTheRunsOutcome) {
+  scrie("a.txt", "a\n");
+  const Sursa s = adauga(arbore.string());
+  Sursa citita;  // as the page's edit read it, while the run was going
+  Indexator ix(store, [&](Etapa e, const Sursa& x) {
+    if (e == Etapa::Fisier && x.ID == s.ID) citita = citeste(s.ID);
+  });
+  Sursa copie = s;
+  ix.Indexeaza(copie);
+  ASSERT_EQ(citita.Stare, "indexare");
+  citita.Descriere = "târzie";
+  citita.Activa = false;
+  ASSERT_TRUE(store->ActualizeazaDateSursa(citita).ok());
+  const Sursa dupa = citeste(s.ID);
+  EXPECT_EQ(dupa.Descriere, "târzie");
+  EXPECT_FALSE(dupa.Activa);
+  EXPECT_EQ(dupa.Stare, "indexat");
+  EXPECT_EQ(dupa.Fragmente, 1);
+  EXPECT_EQ(dupa.Detalii, "1 fișier");
+}
+
 TEST_F(IndexareConcurenta, ASecondRunWaitsForTheFirstAndItsResultStands) {
   scrie("a.txt", "a\n");
   scrie("b.txt", "b\n");
