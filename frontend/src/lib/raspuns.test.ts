@@ -21,19 +21,10 @@ describe('aplicaEveniment', () => {
     ]);
     expect(r).toEqual({
       text: 'Am <b>găsit</b>',
-      linii: [],
-      coada: 'Am <b>găsit</b>',
       gandire: 'Mă gândesc',
       pasi: [{ unealta: 'listeaza', stare: 'gata', rezultat: 'a.txt' }],
     });
     expect(urmari).toEqual(['', '', '', '', '', '', '', 'inchis']);
-  });
-
-  it('keeps the lines in step with the text whatever the pieces', () => {
-    const bucati = ['Unu', '\ndoi', '\n', '\ntrei\npa', 'tru\n', '', 'ă'];
-    const { r } = ruleaza(bucati.map((text) => ({ tip: 'text', text })));
-    expect(r!.text).toBe('Unu\ndoi\n\ntrei\npatru\nă');
-    expect([...r!.linii, r!.coada]).toEqual(r!.text.split('\n'));
   });
 
   it('a result marks the last working step of the same tool', () => {

@@ -9,33 +9,14 @@ export interface Pas {
 
 export interface RaspunsViu {
   text: string;
-  /**
-   * The same text cut at its line breaks: the finished lines, and the line still growing.
-   * The page draws one block per line, so a new piece only touches the last one instead of
-   * laying out the whole answer again, and the finished lines change only at a line break.
-   */
-  linii: string[];
-  coada: string;
   gandire: string;
   pasi: Pas[];
 }
 
 export function raspunsNou(): RaspunsViu {
-  return { text: '', linii: [], coada: '', gandire: '', pasi: [] };
+  return { text: '', gandire: '', pasi: [] };
 }
 
-function adaugaText(r: RaspunsViu, bucata: string) {
-  if (bucata === '') return;
-  r.text += bucata;
-  const parti = bucata.split('\n');
-  if (parti.length === 1) {
-    r.coada += bucata;
-    return;
-  }
-  const noi = [r.coada + parti[0], ...parti.slice(1, -1)];
-  r.linii.push(...noi);
-  r.coada = parti[parti.length - 1];
-}
 
 /**
  * What the screen must do beyond the change already made to the answer:
@@ -49,7 +30,7 @@ export function aplicaEveniment(r: RaspunsViu | null, ev: Ev): Urmare {
   if (!r && ev.tip !== 'inchis') return 'ignorat';
   switch (ev.tip) {
     case 'text':
-      adaugaText(r!, ev.text ?? '');
+      r!.text += ev.text ?? '';
       return '';
     case 'gandire':
       r!.gandire += ev.text ?? '';

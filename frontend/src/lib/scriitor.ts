@@ -1,9 +1,9 @@
-// Draws a growing answer into the page without laying the whole of it out again per piece:
-// one block per finished line, created once, and one block for the line still growing.
-// Text only ever goes in as text nodes.
+// Draws a text that only grows (an answer arriving piece by piece) without laying the whole of
+// it out again per piece: one block per finished line, created once, and one block for the
+// line still growing. Text only ever goes in as text nodes.
 
 export class ScriitorLinii {
-  private randate = 0;
+  private consumat = 0;
   private coada: Text | null = null;
 
   constructor(
@@ -18,19 +18,27 @@ export class ScriitorLinii {
     return d;
   }
 
-  /** Brings the drawing up to date with the finished lines and the growing one. */
-  sincronizeaza(linii: readonly string[], coada: string): void {
-    if (!this.coada) {
+  /** Brings the drawing up to date with `text`, which extends what was drawn before. */
+  sincronizeaza(text: string): void {
+    if (text.length < this.consumat || !this.coada) {
+      this.el.replaceChildren();
       const b = this.bloc('');
       this.coada = b.firstChild as Text;
       this.el.append(b);
+      this.consumat = 0;
     }
-    const ultimul = this.coada.parentNode as HTMLElement;
-    if (this.randate < linii.length) {
-      const f = this.el.ownerDocument.createDocumentFragment();
-      while (this.randate < linii.length) f.append(this.bloc(linii[this.randate++]));
-      this.el.insertBefore(f, ultimul);
+    if (text.length === this.consumat) return;
+    const parti = text.slice(this.consumat).split('\n');
+    this.consumat = text.length;
+    if (parti.length === 1) {
+      this.coada.appendData(parti[0]);
+      return;
     }
-    if (this.coada.data !== coada) this.coada.data = coada;
+    // The growing line is finished; the new lines go after it and the last becomes the tail.
+    this.coada.appendData(parti[0]);
+    const f = this.el.ownerDocument.createDocumentFragment();
+    for (let i = 1; i < parti.length; i++) f.append(this.bloc(parti[i]));
+    this.el.append(f);
+    this.coada = this.el.lastChild!.firstChild as Text;
   }
 }
