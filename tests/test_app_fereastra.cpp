@@ -66,14 +66,23 @@ TEST(Fereastra, PaginaSeIncarcaSePicteazaSiInchidereaEsteCurata) {
 
   // The top-level window carries the title and the initial size (no window manager here).
   auto arbore = ruleazaProces("xwininfo", {"-root", "-children"});
-  bool gasita = false;
+  std::string id;
   std::size_t p = 0;
   while ((p = arbore.text.find("\"Velkora\"", p)) != std::string::npos) {
+    auto inceput = arbore.text.rfind('\n', p) + 1;
     auto sf = arbore.text.find('\n', p);
-    if (arbore.text.substr(p, sf - p).find("1380x880") != std::string::npos) gasita = true;
+    if (arbore.text.substr(p, sf - p).find("1380x880") != std::string::npos) {
+      auto linie = arbore.text.substr(inceput, p - inceput);
+      auto x = linie.find("0x");
+      if (x != std::string::npos) id = linie.substr(x, linie.find(' ', x) - x);
+    }
     p = sf;
   }
-  EXPECT_TRUE(gasita) << arbore.text << arbore.eroare;
+  ASSERT_FALSE(id.empty()) << arbore.text << arbore.eroare;
+  // The minimum size and the program name given to the desktop.
+  auto prop = ruleazaProces("xprop", {"-id", id, "WM_NORMAL_HINTS", "WM_CLASS"});
+  EXPECT_NE(prop.text.find("minimum size: 960 by 600"), std::string::npos) << prop.text;
+  EXPECT_NE(prop.text.find("\"Velkora\""), std::string::npos) << prop.text;
 
   // The page paints shortly after its script ran; the window alone covers 58% of the screen.
   const std::string dosar = VELKORA_ARTEFACTE;
