@@ -16,12 +16,18 @@ foreach(z platforma store office retea unelte cunostinte chat app)
 endforeach()
 target_compile_options(sqlite3_static PRIVATE ${VELKORA_FUZZ_INSTRUMENTARE})
 
-# The programs link the instrumented core too; they are left out of the default build here and
-# get the sanitizer runtime only so that an explicit build of them still links.
+# The programs link the instrumented core too; they, the window shell and the embedded page are
+# left out of the default build here, and the programs get the sanitizer runtime only so that an
+# explicit build of them still links.
 foreach(prog velkora velkora-web)
   if(TARGET ${prog})
     set_target_properties(${prog} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     target_link_options(${prog} PRIVATE -fsanitize=address)
+  endif()
+endforeach()
+foreach(t velkora_fereastra velkora_pagina velkora_pagina_generata)
+  if(TARGET ${t})
+    set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
 endforeach()
 
