@@ -49,6 +49,7 @@ class CititorXml {
  private:
   struct Apeluri;
   bool oprit_ = false;
+  std::vector<AtributXml> atribute_;
 };
 
 // A whole number: an optional sign and decimal digits only, within int64; nothing else.

@@ -31,7 +31,9 @@ void desparte(const char* nume, std::string_view& spatiu, std::string_view& loca
 struct CititorXml::Apeluri {
   static void inceput(void* date, const XML_Char* nume, const XML_Char** atribute) {
     auto* cititor = static_cast<CititorXml*>(date);
-    std::vector<AtributXml> lista;
+    // One list reused for every element: most elements of a large part carry attributes.
+    std::vector<AtributXml>& lista = cititor->atribute_;
+    lista.clear();
     for (const XML_Char** a = atribute; a && a[0]; a += 2) {
       AtributXml at;
       desparte(a[0], at.spatiu, at.nume);
@@ -63,7 +65,7 @@ CititorXml::Sfarsit CititorXml::citeste(std::string_view xml) {
   oprit_ = false;
 
   // Fed in pieces so that a stop requested by a handler takes effect soon after.
-  constexpr std::size_t bucata = 256 * 1024;
+  constexpr std::size_t bucata = 64 * 1024;
   Sfarsit rezultat = Sfarsit::complet;
   std::size_t poz = 0;
   do {
