@@ -32,7 +32,8 @@ Rezultat<Json> schimbaSursa(Nucleu& n, const std::string& id, F schimba) {
   for (auto& s : *surse) {
     if (s.ID != id) continue;
     schimba(s);
-    auto r = n.store->ActualizeazaSursa(s);
+    // Only the user-edited fields: an indexing run ending meanwhile keeps its outcome.
+    auto r = n.store->ActualizeazaDateSursa(s);
     if (!r.ok()) return Eroare{r.eroare()};
     break;
   }
