@@ -51,5 +51,3 @@ class [[nodiscard]] Rezultat<void> {
   std::string eroare_;
   bool esec_ = false;
 };
-
-
