@@ -11,8 +11,8 @@
 
 struct Timp {
   std::chrono::sys_time<std::chrono::nanoseconds> clipa{};  // the instant, UTC based
-  int32_t decalaj = 0;    // the zone's offset from UTC, in seconds
-  std::string zona;       // the zone's abbreviation ("EET"); empty when the zone has none
+  int32_t decalaj = 0;  // the zone's offset from UTC, in seconds
+  std::string zona;     // the zone's abbreviation ("EET"); empty when the zone has none
   std::optional<std::chrono::nanoseconds> monoton;  // set only for clock times of this run
 
   // The current time in the local zone, with its monotonic reading.

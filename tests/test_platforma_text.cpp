@@ -7,15 +7,23 @@ TEST(Text, Utf8StrictRejectsOverlongSurrogatesAndTooHigh) {
     std::string text;
     bool valid;
   } cazuri[] = {
-      {"abc", true},           {"ăîșțâ", true},         {"\xC0\xAF", false},
-      {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xF0\x9F\x98\x80", true},
-      {"\xE2\x82", false},     {"", true},
+      {"abc", true},
+      {"ăîșțâ", true},
+      {"\xC0\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xE2\x82", false},
+      {"", true},
   };
   for (const auto& c : cazuri) EXPECT_EQ(esteUtf8(c.text), c.valid) << c.text;
 }
 
 TEST(Text, RepairReplacesEachBadByte) {
-  EXPECT_EQ(reparaUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(reparaUtf8("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(jsonText(Json("x\xC3")), "\"x\xEF\xBF\xBD\"");
 }
 

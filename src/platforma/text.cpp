@@ -83,8 +83,8 @@ Json citesteJson(std::string_view text) {
 
 bool esteSpatiuAlb(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view taieSpatii(std::string_view text) {
@@ -102,7 +102,9 @@ std::string_view taieSpatii(std::string_view text) {
   return text;
 }
 
-bool doarSpatii(std::string_view text) { return taieSpatii(text).empty(); }
+bool doarSpatii(std::string_view text) {
+  return taieSpatii(text).empty();
+}
 
 std::string scurteaza(std::string_view text, std::size_t limita, std::string_view semn) {
   if (text.size() <= limita) return std::string(text);
@@ -142,9 +144,8 @@ std::string uuidNou() {
   b[6] = (b[6] & 0x0F) | 0x40;
   b[8] = (b[8] & 0x3F) | 0x80;
   char s[37];
-  std::snprintf(s, sizeof s,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
-                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
-                b[14], b[15]);
+  std::snprintf(s, sizeof s, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
+                b[13], b[14], b[15]);
   return s;
 }
