@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -249,6 +250,9 @@ Rezultat<void> ruleazaServerWeb(const OptiuniWeb& optiuni) {
       int semnal = 0;
       sigwait(&semnale, &semnal);
       invelis->opreste();
+      // A signal may come as soon as the address line is out, before the accept loop runs;
+      // stop() does nothing until then, so wait for the loop to start.
+      while (!svr->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       svr->stop();
     }).detach();
     if (optiuni.pornire)
