@@ -63,7 +63,7 @@ std::vector<std::string_view> parti(std::string_view date, std::size_t n) {
 
 void verifica(const std::string& text) {
   if (text.empty()) std::abort();
-  if (text.size() > limitaTextOffice + std::string_view(semnTaiere).size()) std::abort();
+  if (text.size() > limitaTextOffice + semnTaiat.size()) std::abort();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platforma/rezultat.h"
+#include "platforma/text.h"
 
 struct zip;  // libzip's archive handle (zip_t)
 
@@ -20,9 +21,8 @@ struct zip;  // libzip's archive handle (zip_t)
 // failed read of that member, so a ZIP bomb cannot exhaust memory.
 inline constexpr std::size_t limitaMembruZip = 64u << 20;
 
-// Readers cut their text at this many bytes and add `semnTaiere`.
-inline constexpr std::size_t limitaTextOffice = 40000;
-inline constexpr const char* semnTaiere = "\n…(taiat)";
+// Readers cut their text at this many bytes and add `semnTaiat`.
+inline constexpr std::size_t limitaTextOffice = limitaRezultat;
 
 // One worksheet to read: its name and the archive member that holds it.
 struct foaie {

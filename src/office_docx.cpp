@@ -143,5 +143,5 @@ std::string citesteDocx(const std::string& cale) {
   CititorDocument cititor;
   cititor.citeste(continut);  // a malformed part keeps what was written before the fault
   if (cititor.iesire.empty()) return "(document gol)";
-  return taieOffice(std::move(cititor.iesire));
+  return limiteaza((cititor.iesire));
 }

@@ -54,6 +54,3 @@ class CititorXml {
 
 // A whole number: an optional sign and decimal digits only, within int64; nothing else.
 std::optional<int64_t> intreg(std::string_view text);
-
-// The readers' cut: the first 40000 bytes followed by "\n…(taiat)" when longer.
-std::string taieOffice(std::string text);

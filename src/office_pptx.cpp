@@ -135,5 +135,5 @@ std::string citestePptx(const std::string& cale) {
     iesire += '\n';
   }
   if (iesire.empty()) return "(prezentare goală)";
-  return taieOffice(std::move(iesire));
+  return limiteaza((iesire));
 }

@@ -298,5 +298,5 @@ std::string citesteXlsx(const std::string& cale) {
     iesire += "\n\n";
   }
   if (iesire.empty()) return "(registru gol)";
-  return taieOffice(std::move(iesire));
+  return limiteaza((iesire));
 }

@@ -117,8 +117,3 @@ std::optional<int64_t> intreg(std::string_view text) {
   }
   return valoare;
 }
-
-std::string taieOffice(std::string text) {
-  if (text.size() <= limitaTextOffice) return text;
-  return scurteaza(text, limitaTextOffice, semnTaiere);
-}

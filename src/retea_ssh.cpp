@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr std::size_t limitaRezultat = 40000;
-constexpr std::string_view semnTaiat = "\n…(taiat)";
 constexpr auto timpConectare = std::chrono::seconds(15);
 // libssh bounds every blocking step by its time-out option (10 s when unset); the handshake,
 // the login and the command have no limit of their own, so it gets the largest value it takes.
@@ -296,5 +294,5 @@ std::string RuleazaSSH(const std::string& gazda, const std::string& utilizator,
   if (!eroare.empty()) text += "\n[" + eroare + "]";
   if (!iesire.taiat && doarSpatii(text)) return "(fără ieșire)";
   if (iesire.taiat && !iesire.restCuText && doarSpatii(text)) return "(fără ieșire)";
-  return scurteaza(text, limitaRezultat, semnTaiat);
+  return limiteaza(text);
 }

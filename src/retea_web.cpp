@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t limitaCautare = 1 << 20;  // 1 MiB of decoded body
 constexpr std::size_t limitaPagina = 4 << 20;   // 4 MiB of decoded body
-constexpr std::size_t limitaRezultat = 40000;
-constexpr std::string_view semnTaiat = "\n…(taiat)";
 
 // Patterns of ASCII text matched byte by byte: any byte that is not the delimiter belongs to a
 // run, so invalid UTF-8 in a page never stops a match.
@@ -128,7 +126,7 @@ std::string CautaWeb(const std::string& interogare, const std::string& adresaMot
             curataLink(rezultate[i].link) + "\n";
     if (i < fragmente.size()) text += "   " + faraTaguri(fragmente[i]) + "\n";
   }
-  return scurteaza(text, limitaRezultat, semnTaiat);
+  return limiteaza(text);
 }
 
 std::string textPagina(std::string html) {
@@ -147,7 +145,7 @@ std::string textPagina(std::string html) {
   std::string text = faraTaguri(html);
   re2::RE2::GlobalReplace(&text, reRanduriGoale, "\n\n");
   re2::RE2::GlobalReplace(&text, reSpatii, " ");
-  return scurteaza(taieSpatii(text), limitaRezultat, semnTaiat);
+  return limiteaza(taieSpatii(text));
 }
 
 std::string DeschidePagina(const std::string& adresa) {

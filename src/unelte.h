@@ -153,7 +153,3 @@ class Executor {
   std::shared_ptr<Store> store;
   [[maybe_unused]] Poarta& poarta;  // shared with the agent; the executor never consults it
 };
-
-// The cut applied to every text a tool hands to the model: the first 40000 bytes followed by
-// "\n…(taiat)" when longer.
-std::string limiteaza(std::string_view text);

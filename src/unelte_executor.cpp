@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::size_t limitaRezultat = 40000;
-
 // The reason of a failed system call, in the user's language where it is a common one.
 std::string motiv(int cod) {
   switch (cod) {
@@ -232,10 +230,6 @@ std::string cautaInCunostinte(Store* store, const std::string& interogare) {
 }
 
 }  // namespace
-
-std::string limiteaza(std::string_view text) {
-  return scurteaza(text, limitaRezultat, "\n…(taiat)");
-}
 
 Executor::Executor(std::shared_ptr<Store> store, Poarta& poarta)
     : store(std::move(store)), poarta(poarta) {}

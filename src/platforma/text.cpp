@@ -113,6 +113,10 @@ std::string scurteaza(std::string_view text, std::size_t limita, std::string_vie
   return iesire;
 }
 
+std::string limiteaza(std::string_view text) {
+  return scurteaza(text, limitaRezultat, semnTaiat);
+}
+
 std::size_t nrCaractere(std::string_view text) {
   std::size_t n = 0;
   char32_t cp;

@@ -31,6 +31,12 @@ bool doarSpatii(std::string_view text);
 // otherwise. The cut may fall inside a multi-byte character.
 std::string scurteaza(std::string_view text, std::size_t limita, std::string_view semn);
 
+// Every text a tool hands to the model is cut to its first `limitaRezultat` bytes, followed by
+// `semnTaiat` when it is longer.
+inline constexpr std::size_t limitaRezultat = 40000;
+inline constexpr std::string_view semnTaiat = "\n…(taiat)";
+std::string limiteaza(std::string_view text);
+
 // Number of Unicode code points of UTF-8 text (an invalid byte counts as one).
 std::size_t nrCaractere(std::string_view text);
 // The first `n` code points of UTF-8 text.
