@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DVELKORA_WERROR=ON
 endif
 
-.PHONY: setup build run test bench fuzz format clean
+.PHONY: setup build run test bench deb fuzz format clean
 
 setup:
 	@bash scripts/pregatire.sh
@@ -23,6 +23,10 @@ test: build
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
+
+# build/deb/velkora_<version>_<arch>.deb, from what `cmake --install` lays out.
+deb: build
+	cmake --build $(BUILD) --target deb
 
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_FUZZ=ON

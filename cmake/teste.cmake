@@ -19,7 +19,8 @@ if(TARGET test_app_web)
 endif()
 if(TARGET test_app_fereastra)
   target_compile_definitions(test_app_fereastra PRIVATE VELKORA_BIN="$<TARGET_FILE:velkora>"
-    VELKORA_ARTEFACTE="${CMAKE_BINARY_DIR}/artefacte")
+    VELKORA_ARTEFACTE="${CMAKE_BINARY_DIR}/artefacte"
+    VELKORA_INTRARE_DESKTOP="${CMAKE_BINARY_DIR}/date/${VELKORA_ID}.desktop")
   add_dependencies(test_app_fereastra velkora)
   add_test(NAME app_fereastra_xvfb
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fereastra_xvfb.sh $<TARGET_FILE:test_app_fereastra>)
@@ -36,3 +37,9 @@ add_test(NAME pagina_e2e
     node ${CMAKE_SOURCE_DIR}/frontend/e2e/ruleaza.mjs ${CMAKE_BINARY_DIR}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend)
 set_tests_properties(pagina_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+
+# Installing: `cmake --install` into a temporary DESTDIR, and the Debian package built from it.
+add_test(NAME instalare COMMAND bash ${CMAKE_SOURCE_DIR}/tests/instalare.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(instalare PROPERTIES TIMEOUT 300)
+add_test(NAME pachet_deb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/pachet_deb.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(pachet_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE)

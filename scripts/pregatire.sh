@@ -12,6 +12,7 @@ PACHETE=(
   chromium openssh-server openssh-client
   python3-openpyxl python3-docx pandoc html2text
   nodejs npm ca-certificates curl
+  librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot file
 )
 
 lipsa=()

@@ -1,4 +1,5 @@
 // Entry point of the desktop app: one window showing the embedded page, bound to the App.
+//   velkora [--help | --version]
 #include <unistd.h>
 
 #include <cstdio>
@@ -6,12 +7,28 @@
 #include <string>
 
 #include "app.h"
+#include "platforma/argumente.h"
 #include "platforma/gtk/fereastra.h"
 #include "platforma/invelis.h"
+#include "versiune.h"
 
-int main() {
+namespace {
+
+constexpr Informativ kInfo{"velkora", VELKORA_VERSIUNE,
+                           "folosire: velkora [--help | --version]\n"
+                           "Deschide fereastra asistentului Velkora.\n"
+                           "\n"
+                           "  --help     arată acest text și iese\n"
+                           "  --version  arată versiunea și iese\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto stare = raspundeInformativ(argc, argv, kInfo)) return *stare;
+  if (argc > 1) return argumentGresit(kInfo, "argument necunoscut: " + std::string(argv[1]));
   auto app = std::make_shared<App>();
   OptiuniFereastra optiuni;
+  optiuni.numeProgram = VELKORA_ID;
   optiuni.apel = [app](std::string_view op, const Json& args) { return app->Apeleaza(op, args); };
   optiuni.pornire = [app](std::shared_ptr<Invelis> ctx) { app->Pornire(std::move(ctx)); };
   optiuni.oprire = [app] { app->Oprire(); };

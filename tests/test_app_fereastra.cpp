@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,15 @@ bool aPrimitStarea(const ServerModel& server) {
   for (const auto& c : server.toate())
     if (c.cale == "/v1/models") return true;
   return false;
+}
+
+// The value of `cheie` in a desktop entry file; empty when absent.
+std::string valoareDesktop(const std::string& fisier, const std::string& cheie) {
+  std::ifstream f(fisier);
+  std::string linie;
+  while (std::getline(f, linie))
+    if (linie.rfind(cheie + "=", 0) == 0) return linie.substr(cheie.size() + 1);
+  return "";
 }
 
 // The share of the screen painted exactly in `culoare`.
@@ -79,10 +89,16 @@ TEST(Fereastra, PaginaSeIncarcaSePicteazaSiInchidereaEsteCurata) {
     p = sf;
   }
   ASSERT_FALSE(id.empty()) << arbore.text << arbore.eroare;
-  // The minimum size and the program name given to the desktop.
-  auto prop = ruleazaProces("xprop", {"-id", id, "WM_NORMAL_HINTS", "WM_CLASS"});
+  // The minimum size, the icon, and the name the desktop entry groups the window by: both
+  // halves of WM_CLASS are its StartupWMClass.
+  auto prop = ruleazaProces("xprop", {"-id", id, "WM_NORMAL_HINTS", "WM_CLASS", "_NET_WM_ICON"});
   EXPECT_NE(prop.text.find("minimum size: 960 by 600"), std::string::npos) << prop.text;
-  EXPECT_NE(prop.text.find("\"Velkora\""), std::string::npos) << prop.text;
+  const std::string clasa = valoareDesktop(VELKORA_INTRARE_DESKTOP, "StartupWMClass");
+  ASSERT_FALSE(clasa.empty());
+  EXPECT_NE(prop.text.find("WM_CLASS(STRING) = \"" + clasa + "\", \"" + clasa + "\""),
+            std::string::npos)
+      << prop.text;
+  EXPECT_NE(prop.text.find("Icon (48 x 48)"), std::string::npos) << prop.text.substr(0, 400);
 
   // The page paints shortly after its script ran; the window alone covers 58% of the screen.
   const std::string dosar = VELKORA_ARTEFACTE;
@@ -103,6 +119,9 @@ TEST(Fereastra, PaginaSeIncarcaSePicteazaSiInchidereaEsteCurata) {
   EXPECT_GE(fundal, 0.2) << "vezi " << poza;
   EXPECT_GE(alb, 0.02) << "vezi " << poza;
   EXPECT_GE(verde, 0.0005) << "vezi " << poza;
+  // The window alone, as the published screenshot shows it.
+  auto captura = ruleazaProces("import", {"-window", id, dosar + "/fereastra-captura.png"});
+  EXPECT_EQ(captura.eroare, "") << captura.text;
 
   EXPECT_EQ(app.opreste(SIGTERM), 0) << app.erori();
 

@@ -401,13 +401,39 @@ void InvelisGtk::porneste() {
   webkit_web_view_load_uri(view_, kOrigine);
 }
 
+// The window icon: the installed one through the icon theme, else the copies drawn into the
+// build folder (pictograme/ beside the program) when run uninstalled.
+void seteazaPictograma(const std::string& nume) {
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), nume.c_str())) {
+    gtk_window_set_default_icon_name(nume.c_str());
+    return;
+  }
+  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (program == nullptr) return;
+  gchar* dosar = g_path_get_dirname(program);
+  GList* lista = nullptr;
+  for (const char* marime : {"48x48", "128x128", "256x256"}) {
+    std::string fisier = std::string(dosar) + "/pictograme/" + marime + "/" + nume + ".png";
+    if (GdkPixbuf* p = gdk_pixbuf_new_from_file(fisier.c_str(), nullptr))
+      lista = g_list_append(lista, p);
+  }
+  if (lista) gtk_window_set_default_icon_list(lista);
+  g_list_free_full(lista, g_object_unref);
+  g_free(dosar);
+  g_free(program);
+}
+
 }  // namespace
 
 Rezultat<void> ruleazaFereastra(const OptiuniFereastra& optiuni) {
+  // One name for the desktop: the Wayland app id and both halves of WM_CLASS, which the
+  // desktop entry names as StartupWMClass.
   g_set_prgname(optiuni.numeProgram.c_str());
-  g_set_application_name(optiuni.numeProgram.c_str());
+  g_set_application_name(optiuni.titlu.c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return Eroare{"nu pot porni interfața grafică (lipsește ecranul?)"};
+  gdk_set_program_class(optiuni.numeProgram.c_str());
+  seteazaPictograma(optiuni.numeProgram);
 
   auto invelis = std::make_shared<InvelisGtk>(optiuni);
   invelis->porneste();

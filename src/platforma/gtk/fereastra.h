@@ -14,7 +14,8 @@
 
 struct OptiuniFereastra {
   std::string titlu = "Velkora";
-  std::string numeProgram = "Velkora";  // the program name given to the desktop
+  // The name given to the desktop: program name, WM_CLASS and the icon's name in the theme.
+  std::string numeProgram = "Velkora";
   int latime = 1380, inaltime = 880;
   int latimeMinima = 960, inaltimeMinima = 600;
   double fundal[4] = {247 / 255.0, 244 / 255.0, 238 / 255.0, 1.0};  // RGBA
