@@ -1,4 +1,5 @@
 // Opening the store, its connections and schema, the settings, and closing.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,20 @@ void creeazaDosare(const std::string& cale) {
         if (errno != ENOENT) return;
       }
     }
+  }
+}
+
+// Conversations are private: the database is created readable by its owner only (0600), and
+// SQLite gives its -wal and -shm files the database file's mode. Files left wider by an older
+// version are narrowed. Failures are left for SQLite to report when it opens the file.
+void doarProprietarul(const std::string& cale) {
+  const int fd = ::open(cale.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* sufix : {"", "-wal", "-shm"}) {
+    const std::string fisier = cale + sufix;
+    struct stat info {};
+    if (::stat(fisier.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+      (void)::chmod(fisier.c_str(), info.st_mode & 0700);
   }
 }
 
@@ -306,6 +321,7 @@ DeschidereStore DeschideStoreLa(const std::string& cale) {
   if (sqlite3_libversion_number() < store::versiuneMinima)
     return {nullptr, Eroare{std::string("SQLite ") + sqlite3_libversion() +
                             " este prea vechi: este necesară versiunea 3.46 sau una mai nouă"}};
+  store::doarProprietarul(cale);
   std::shared_ptr<Store> s(new Store(std::make_unique<Store::Pool>(cale)));
   auto e = s->creeaza();
   return {std::move(s), std::move(e)};

@@ -156,6 +156,48 @@ TEST(Deschidere, MigrariPeUnFisierVechi) {
   EXPECT_TRUE(deschis.store->SetSetare("server", "http://x").ok());
 }
 
+// The database and its -wal and -shm files are readable by their owner only: a new database,
+// one left 0644 (with its -wal and -shm held open by another connection) and one left 0666.
+TEST(Deschidere, FisiereleBazeiDoarPentruProprietar) {
+  struct Caz {
+    std::string nume;
+    mode_t vechi;  // 0: no file before
+    bool alaturiDeschise;
+  };
+  const Caz cazuri[] = {{"nou", 0, false}, {"vechi-0644", 0644, true}, {"vechi-0666", 0666, false}};
+  umask(022);
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    DosarTemporar d;
+    const std::string cale = d / "velkora.db";
+    sqlite3* alt = nullptr;
+    if (c.vechi != 0) {
+      ASSERT_EQ(sqlBrut(cale, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)"), "");
+      if (c.alaturiDeschise) {
+        ASSERT_EQ(sqlite3_open(cale.c_str(), &alt), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(alt, "INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+      }
+      for (const char* sufix : {"", "-wal", "-shm"}) {
+        if (fs::exists(cale + sufix)) {
+          ASSERT_EQ(chmod((cale + sufix).c_str(), c.vechi), 0);
+        }
+      }
+      ASSERT_EQ(fs::exists(cale + "-wal"), c.alaturiDeschise);
+    }
+    auto deschis = DeschideStoreLa(cale);
+    ASSERT_TRUE(deschis.eroare.ok()) << deschis.eroare.eroare();
+    ASSERT_TRUE(deschis.store->SetSetare("a", "b").ok());
+    for (const char* sufix : {"", "-wal", "-shm"}) {
+      SCOPED_TRACE(sufix);
+      struct stat st {};
+      ASSERT_EQ(stat((cale + sufix).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    sqlite3_close(alt);
+  }
+}
+
 using Setari = StoreTest;
 
 TEST_F(Setari, ImpliciteSiTexteGoale) {
