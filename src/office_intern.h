@@ -32,6 +32,12 @@ std::string_view atribut(const std::vector<AtributXml>& atribute, std::string_vi
 
 // Streaming XML reader with namespaces: elements reach the handlers by local name, character
 // data in pieces. A derived reader may stop the parse early with `opreste`.
+//
+// A reader that can start over (it overrides `reseteaza`, and never stops early) is first given
+// the quick scanner, which reads only plain, well-formed documents (elements, attributes, text
+// with the predefined entities and character references, UTF-8) and gives up on anything else:
+// then the reader starts over and expat reads the whole part, so every document gets exactly
+// what expat would have delivered.
 class CititorXml {
  public:
   enum class Sfarsit { complet, malformat, oprit };
@@ -44,13 +50,22 @@ class CititorXml {
   virtual void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) = 0;
   virtual void sfarsit(std::string_view nume) = 0;
   virtual void text(std::string_view bucata) = 0;
+  // Forgets everything the handlers gathered; false (the default) keeps the quick scanner out.
+  virtual bool reseteaza() { return false; }
   void opreste() { oprit_ = true; }
 
  private:
   struct Apeluri;
+  friend class ScanerXml;
+  Sfarsit citesteExpat(std::string_view xml);
   bool oprit_ = false;
   std::vector<AtributXml> atribute_;
 };
+
+// The quick scanner alone: true when it read the whole of `xml` through the reader's handlers,
+// false when it gave up (the handlers may have seen part of it). For tests that compare it
+// with expat.
+bool citesteSimplu(std::string_view xml, CititorXml& cititor);
 
 // A whole number: an optional sign and decimal digits only, within int64; nothing else.
 std::optional<int64_t> intreg(std::string_view text);

@@ -50,6 +50,16 @@ class CititorSiruri : public CititorCuCale {
   TabelSiruri siruri;
 
  protected:
+  bool reseteaza() override {
+    stiva.clear();
+    siruri = {};
+    inItem = false;
+    t.clear();
+    r.clear();
+    colectez = nullptr;
+    adancime = 0;
+    return true;
+  }
   void inceput(std::string_view nume, const std::vector<AtributXml>&) override {
     stiva.emplace_back(nume);
     const std::size_t d = stiva.size();
@@ -199,6 +209,16 @@ class CititorFoaie : public CititorCuCale {
   std::vector<std::vector<std::string>> randuri;
 
  protected:
+  bool reseteaza() override {
+    stiva.clear();
+    randuri.clear();
+    inRand = inCelula = false;
+    rand.clear();
+    celula = {};
+    colectez = nullptr;
+    adancime = 0;
+    return true;
+  }
   void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) override {
     stiva.emplace_back(nume);
     const std::size_t d = stiva.size();

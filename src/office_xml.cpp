@@ -56,6 +56,14 @@ struct CititorXml::Apeluri {
 };
 
 CititorXml::Sfarsit CititorXml::citeste(std::string_view xml) {
+  if (reseteaza()) {
+    if (citesteSimplu(xml, *this)) return Sfarsit::complet;
+    reseteaza();
+  }
+  return citesteExpat(xml);
+}
+
+CititorXml::Sfarsit CititorXml::citesteExpat(std::string_view xml) {
   const char sep[2] = {separator, '\0'};
   XML_Parser parser = XML_ParserCreateNS(nullptr, sep[0]);
   if (!parser) return Sfarsit::malformat;
