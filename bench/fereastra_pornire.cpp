@@ -4,7 +4,7 @@
 // velkora counts as ready when the page's first status refresh reaches the fake model server
 // (the page calls it right after its ready handshake); the bare window when its page has loaded.
 // Memory is the PSS summed over the program and every process below it (web, network), read
-// after eight idle seconds.
+// after eight idle seconds, and printed per process for each round.
 #include <dirent.h>
 #include <signal.h>
 
@@ -59,15 +59,36 @@ std::set<int> descendenti(int radacina) {
   return toate;
 }
 
-double pssMB(int radacina) {
-  long kb = 0;
+// PSS in MB of the program and each process below it, by role: the program itself (UI), the
+// web content process and the network process.
+struct Pss {
+  double ui = 0, web = 0, retea = 0, alte = 0;
+  double total() const { return ui + web + retea + alte; }
+};
+
+Pss pssMB(int radacina) {
+  Pss m;
   for (int pid : descendenti(radacina)) {
+    long kb = 0;
     std::ifstream f("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string linie;
     while (std::getline(f, linie))
       if (linie.rfind("Pss:", 0) == 0) kb += std::atol(linie.c_str() + 4);
+    std::ifstream c("/proc/" + std::to_string(pid) + "/comm");
+    std::string nume;
+    std::getline(c, nume);
+    double mb = kb / 1024.0;
+    if (pid == radacina) {
+      m.ui += mb;
+    } else if (nume.find("WebKitWeb") != std::string::npos) {
+      m.web += mb;
+    } else if (nume.find("WebKitNetwork") != std::string::npos) {
+      m.retea += mb;
+    } else {
+      m.alte += mb;
+    }
   }
-  return kb / 1024.0;
+  return m;
 }
 
 std::vector<std::string> mediu(const std::string& acasa) {
@@ -80,6 +101,7 @@ std::vector<std::string> mediu(const std::string& acasa) {
 
 struct Masura {
   double ms = -1, mb = -1;
+  Pss pss;
 };
 
 Masura fereastraGoala(const std::string& build, const DosarTemporar& acasa) {
@@ -89,7 +111,8 @@ Masura fereastraGoala(const std::string& build, const DosarTemporar& acasa) {
   if (p.linie() != "gata") return m;
   m.ms = std::chrono::duration<double, std::milli>(Ceas::now() - t0).count();
   std::this_thread::sleep_for(8s);
-  m.mb = pssMB(p.pid());
+  m.pss = pssMB(p.pid());
+  m.mb = m.pss.total();
   p.opreste(SIGTERM);
   return m;
 }
@@ -119,7 +142,8 @@ Masura velkora(const std::string& build, const DosarTemporar& acasa, ServerModel
   }
   m.ms = std::chrono::duration<double, std::milli>(Ceas::now() - t0).count();
   std::this_thread::sleep_for(8s);
-  m.mb = pssMB(p.pid());
+  m.pss = pssMB(p.pid());
+  m.mb = m.pss.total();
   p.opreste(SIGTERM);
   return m;
 }
@@ -150,6 +174,9 @@ int main(int argc, char** argv) {
     }
     std::printf("runda %d: fereastră goală %.0f ms %.0f MB | velkora %.0f ms %.0f MB\n", i + 1,
                 g.ms, g.mb, v.ms, v.mb);
+    for (const auto& [nume, m] : {std::pair{"fereastră goală", g.pss}, std::pair{"velkora", v.pss}})
+      std::printf("  PSS %-16s UI %.1f MB, web %.1f MB, rețea %.1f MB, altele %.1f MB\n", nume,
+                  m.ui, m.web, m.retea, m.alte);
     tGol.push_back(g.ms);
     tApp.push_back(v.ms);
     mGol.push_back(g.mb);
@@ -162,7 +189,7 @@ int main(int argc, char** argv) {
       mediana(tApp), mediana(tGol), rt);
   std::printf(
       "memorie PSS în repaus: velkora %.0f MB, fereastră goală %.0f MB, raport %.2f "
-      "(țintă <= 1.20)\n",
+      "(țintă <= 1.10)\n",
       mediana(mApp), mediana(mGol), rm);
   return 0;
 }

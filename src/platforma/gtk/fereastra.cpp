@@ -386,6 +386,11 @@ void InvelisGtk::porneste() {
   webkit_settings_set_enable_developer_extras(setari, FALSE);
   // One page that never navigates: no back/forward cache.
   webkit_settings_set_enable_page_cache(setari, FALSE);
+  // A page of text and controls: painted without a GL compositor, no WebGL, no Web Audio.
+  webkit_settings_set_hardware_acceleration_policy(setari,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(setari, FALSE);
+  webkit_settings_set_enable_webaudio(setari, FALSE);
   webkit_web_view_set_background_color(view_, &fundal);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(laPolitica), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(laIncarcare), this);
