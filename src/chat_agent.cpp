@@ -201,6 +201,7 @@ std::string Agent::executaCuPoarta(const Conversatie& conv, const Emitator& emit
 
   if (necesitaAprobare(nume) && conv.Mod == "aprobare") {
     Previzualizare p = Poarta::PregatesteCerere(nume, argumente);
+    if (!p.Refuz.empty()) return p.Refuz;
     if (!poarta.EstePermis(nume, p.Tinta)) {
       CerereAprobare c;
       c.ID = uuidNou();
@@ -222,6 +223,8 @@ std::string Agent::executaCuPoarta(const Conversatie& conv, const Emitator& emit
       emit(anunt);
       if (!poarta.Asteapta(c)) return std::string(textRespins);
     }
+    // A write lands on the file that was shown and checked, not wherever its path leads now.
+    if (nume == "scrie_fisier") return exec.Executa(nume, argumente, p.Tinta);
   }
   return exec.Executa(nume, argumente);
 }

@@ -6,6 +6,7 @@
 //   Poarta                    pending approval requests and the folders allowed for file writes
 //   Executor::Executa         runs one call; success and failure are both result texts
 //   extinde / curataCale      path helpers (platforma/cale.h), re-exported here
+//   caleReala                 where a write really lands (platforma/scriere.h), re-exported here
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platforma/cale.h"
+#include "platforma/scriere.h"
 #include "platforma/text.h"
 #include "store.h"
 #include "timp.h"
@@ -89,10 +91,13 @@ struct Diferenta {
 // when nothing differs. The counts cover every line even when the text is cut.
 Diferenta diferenta(std::string_view vechi, std::string_view nou);
 
-// The five preview values of an action.
+// The five preview values of an action, and whether it may run at all.
 struct Previzualizare {
   std::string Titlu, Tinta, Diff;
   int64_t Adaugate = 0, Sterse = 0;
+  // Not empty when the arguments cannot be run as shown (a zero byte in them): the result text
+  // to give instead of asking the user. Tinta is then empty and Diff holds this text.
+  std::string Refuz;
 };
 
 class Poarta {
@@ -103,6 +108,8 @@ class Poarta {
   Poarta& operator=(const Poarta&) = delete;
 
   // Title, target, preview and line counts for a call (reads the file on disk for a write).
+  // The target of a write is where it really lands (caleReala): links on the way are followed,
+  // so the user approves, and the folder rule checks, the file that will change.
   // Never fails: unreadable arguments give empty values.
   static Previzualizare PregatesteCerere(const std::string& unealta, const std::string& argumente);
 
@@ -146,8 +153,12 @@ class Executor {
 
   // `argumente` is the call's JSON text; anything but a JSON object reads as no keys, and a key
   // that is missing or not a string reads as "". An unknown name gives
-  // "unealta necunoscuta: <nume>".
-  std::string Executa(const std::string& nume, const std::string& argumente) const;
+  // "unealta necunoscuta: <nume>"; arguments holding U+0000 give Argumente::refuzNul's text.
+  // `tintaVazuta`, for "scrie_fisier", is the target the user was shown (PregatesteCerere): the
+  // file is written exactly there, and a link met on the way fails the write. When empty, the
+  // write goes where "cale" really leads (caleReala), again without following links afterwards.
+  std::string Executa(const std::string& nume, const std::string& argumente,
+                      const std::string& tintaVazuta = {}) const;
 
  private:
   std::shared_ptr<Store> store;

@@ -12,6 +12,17 @@ std::string Argumente::operator[](const std::string& cheie) const {
   return gasit->get<std::string>();
 }
 
+std::string Argumente::refuzNul() const {
+  for (const auto& [cheie, valoare] : obiect_.items()) {
+    if (valoare.is_string() &&
+        valoare.get_ref<const std::string&>().find('\0') != std::string::npos) {
+      return "eroare: argumentul \"" + cheie +
+             "\" conține caracterul nul (U+0000); nimic nu a fost scris sau rulat";
+    }
+  }
+  return "";
+}
+
 Json argumenteMascate(const std::string& unealta, const std::string& argumente) {
   Json obiect = Argumente(argumente).obiect();
   if (unealta == "ruleaza_ssh") {

@@ -12,6 +12,10 @@ class Argumente {
   explicit Argumente(std::string_view text);
   // The key's string value; "" when missing or not a string.
   std::string operator[](const std::string& cheie) const;
+  // The refusal of arguments that hold U+0000, for every tool: the system reads a path or a
+  // command only up to that byte, so what ran would differ from what was shown and checked.
+  // "eroare: …" naming the first such key; "" when no string value holds one.
+  std::string refuzNul() const;
   // The parsed object (empty when the text was not an object).
   const Json& obiect() const { return obiect_; }
 

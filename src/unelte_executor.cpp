@@ -10,6 +10,7 @@
 
 #include "office.h"
 #include "platforma/proces.h"
+#include "platforma/scriere.h"
 #include "retea.h"
 #include "unelte.h"
 #include "unelte_argumente.h"
@@ -40,6 +41,8 @@ std::string motiv(int cod) {
       return "nu este un fișier obișnuit și nimeni nu citește din el";
     case ENAMETOOLONG:
       return "numele este prea lung";
+    case ELOOP:
+      return "o legătură simbolică stă în cale, iar scrierea nu urmează legături";
     default:
       return std::strerror(cod);
   }
@@ -105,41 +108,16 @@ std::string listeaza(const std::string& cale) {
   return limiteaza(text);
 }
 
-// Creates `cale` and every missing ancestor (0755); errno of the failure, 0 on success.
-int creeazaDosare(const std::string& cale) {
-  struct stat info {};
-  if (::stat(cale.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-  const std::string parinte = dosarParinte(cale);
-  if (parinte != cale) {
-    if (const int cod = creeazaDosare(parinte); cod != 0) return cod;
+// Writes the file at `tinta`, a path that names where the write really lands (caleReala): no
+// link is followed on the way, so a link that appeared since the target was shown fails the
+// write.
+std::string scrieFisier(const std::string& tinta, const std::string& continut) {
+  if (const auto esec = scrieFaraLegaturi(tinta, continut)) {
+    return esec->pas == EsecScriere::Pas::Dosar
+               ? eroare("nu pot crea folderul", esec->cale, esec->cod)
+               : eroare("nu pot scrie", esec->cale, esec->cod);
   }
-  if (::mkdir(cale.c_str(), 0755) != 0) {
-    const int cod = errno;
-    // Made meanwhile by someone else: fine as long as it is a folder.
-    if (cod == EEXIST && ::stat(cale.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-    return cod;
-  }
-  return 0;
-}
-
-std::string scrieFisier(const std::string& cale, const std::string& continut) {
-  const std::string parinte = dosarParinte(cale);
-  if (const int cod = creeazaDosare(parinte); cod != 0) {
-    return eroare("nu pot crea folderul", parinte, cod);
-  }
-  Fisier f{::open(cale.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644)};
-  if (f.fd < 0) return eroare("nu pot scrie", cale, errno);
-  std::size_t scris = 0;
-  while (scris < continut.size()) {
-    const ssize_t n = ::write(f.fd, continut.data() + scris, continut.size() - scris);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return eroare("nu pot scrie", cale, errno);
-    scris += static_cast<std::size_t>(n);
-  }
-  const int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0) return eroare("nu pot scrie", cale, errno);
-  return "scris " + cale + " (" + std::to_string(continut.size()) + " octeti)";
+  return "scris " + tinta + " (" + std::to_string(continut.size()) + " octeti)";
 }
 
 // Keeps what the result can show of a command's output (one byte past the cut) and whether the
@@ -234,11 +212,16 @@ std::string cautaInCunostinte(Store* store, const std::string& interogare) {
 Executor::Executor(std::shared_ptr<Store> store, Poarta& poarta)
     : store(std::move(store)), poarta(poarta) {}
 
-std::string Executor::Executa(const std::string& nume, const std::string& argumente) const {
+std::string Executor::Executa(const std::string& nume, const std::string& argumente,
+                              const std::string& tintaVazuta) const {
   const Argumente arg(argumente);
+  if (std::string refuz = arg.refuzNul(); !refuz.empty()) return refuz;
   if (nume == "citeste_fisier") return citesteFisier(extinde(arg["cale"]));
   if (nume == "listeaza") return listeaza(extinde(arg["cale"]));
-  if (nume == "scrie_fisier") return scrieFisier(extinde(arg["cale"]), arg["continut"]);
+  if (nume == "scrie_fisier") {
+    const std::string tinta = tintaVazuta.empty() ? caleReala(extinde(arg["cale"])) : tintaVazuta;
+    return scrieFisier(tinta, arg["continut"]);
+  }
   if (nume == "ruleaza") return ruleaza(arg["comanda"], arg["shell"]);
   if (nume == "surse_cunostinte") return surseCunostinte(store.get());
   if (nume == "cauta_in_cunostinte") return cautaInCunostinte(store.get(), arg["interogare"]);

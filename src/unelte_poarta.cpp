@@ -91,15 +91,19 @@ Poarta::Poarta(std::chrono::milliseconds expirare) : expirare_(expirare) {}
 Previzualizare Poarta::PregatesteCerere(const std::string& unealta, const std::string& argumente) {
   const Argumente arg(argumente);
   Previzualizare p;
+  if (p.Refuz = arg.refuzNul(); !p.Refuz.empty()) {
+    p.Titlu = unealta;
+    p.Diff = p.Refuz;
+    return p;
+  }
   if (unealta == "ruleaza_ssh") {
     p.Titlu = "Comandă prin SSH";
     p.Tinta = arg["utilizator"] + "@" + arg["gazda"];
     p.Diff = arg["comanda"];
   } else if (unealta == "scrie_fisier") {
     p.Titlu = "Scriere fișier";
-    // No path means no target to show (cleaning would turn "" into ".").
-    const std::string cale = arg["cale"];
-    p.Tinta = cale.empty() ? "" : curataCale(extinde(cale));
+    // Where the write really lands, links followed; no path gives no target.
+    p.Tinta = caleReala(extinde(arg["cale"]));
     const Diferenta d = diferenta(textPeDisc(p.Tinta), arg["continut"]);
     p.Diff = d.text;
     p.Adaugate = d.adaugate;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chat.h"
@@ -105,4 +108,40 @@ class MediuChat {
   std::shared_ptr<Store> store;
   std::unique_ptr<Executor> exec;
   std::unique_ptr<Agent> agent;
+};
+
+// The approvals of an answer, decided from outside the way the page does: on the "aprobare"
+// event it looks the request up and answers it from another task.
+class Decizii {
+ public:
+  // Each "aprobare" event takes the next decision; "folder" is what the page sends back.
+  struct Decizie {
+    bool ok;
+    std::string folder;
+    bool raspunde = true;                // false: nobody answers
+    std::function<void()> inainte = {};  // runs while the user decides, before the answer
+  };
+  std::vector<Decizie> decizii;
+  std::vector<CerereAprobare> vazute;  // the pending request found for each event
+
+  Emitator emitator(MediuChat& m, Evenimente& e) {
+    return [this, &m, &e](const ev& x) {
+      e.emitator()(x);
+      if (x.Tip != "aprobare") return;
+      // The request is pending by the time the page hears of it.
+      std::optional<CerereAprobare> gasita;
+      for (auto& c : m.poarta.InAsteptare())
+        if (c.ID == x.CerereID) gasita = c;
+      EXPECT_TRUE(gasita.has_value());
+      if (!gasita) return;
+      vazute.push_back(*gasita);
+      Decizie d = decizii.at(vazute.size() - 1);
+      if (d.inainte) d.inainte();
+      if (!d.raspunde) return;
+      // Answered from another task, as the bridge does.
+      std::thread([&m, id = x.CerereID, d] {
+        EXPECT_TRUE(m.poarta.Raspunde(id, d.ok, d.folder));
+      }).join();
+    };
+  }
 };

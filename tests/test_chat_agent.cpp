@@ -311,40 +311,6 @@ TEST(ExecutaCuPoarta, ModAutoRuleazaFaraAprobare) {
   EXPECT_TRUE(e.lista().empty());
 }
 
-// An answer on its own thread whose approvals the test decides from outside, the way the page
-// does: on the "aprobare" event it looks the request up and answers it.
-class Decizii {
- public:
-  // Each "aprobare" event takes the next decision; "folder" is what the page sends back.
-  struct Decizie {
-    bool ok;
-    std::string folder;
-    bool raspunde = true;  // false: nobody answers
-  };
-  std::vector<Decizie> decizii;
-  std::vector<CerereAprobare> vazute;  // the pending request found for each event
-
-  Emitator emitator(MediuChat& m, Evenimente& e) {
-    return [this, &m, &e](const ev& x) {
-      e.emitator()(x);
-      if (x.Tip != "aprobare") return;
-      // The request is pending by the time the page hears of it.
-      std::optional<CerereAprobare> gasita;
-      for (auto& c : m.poarta.InAsteptare())
-        if (c.ID == x.CerereID) gasita = c;
-      EXPECT_TRUE(gasita.has_value());
-      if (!gasita) return;
-      vazute.push_back(*gasita);
-      Decizie d = decizii.at(vazute.size() - 1);
-      if (!d.raspunde) return;
-      // Answered from another task, as the bridge does.
-      std::thread([&m, id = x.CerereID, d] {
-        EXPECT_TRUE(m.poarta.Raspunde(id, d.ok, d.folder));
-      }).join();
-    };
-  }
-};
-
 TEST(ExecutaCuPoarta, AprobatRespinsExpirat) {
   struct Caz {
     std::string nume;
