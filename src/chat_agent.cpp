@@ -86,6 +86,24 @@ ev eveniment(std::string tip, std::string text = {}) {
   return e;
 }
 
+// The access level and mode that a tool call obeys.
+struct Reguli {
+  std::string acces, mod;
+};
+
+// The answer's rules, made stricter by what the user has chosen for the conversation since the
+// answer began: read-only and approval apply from the next gated call, while a looser choice
+// waits for the next answer. When the conversation cannot be read, the answer's rules stand.
+Reguli reguliCurente(const Conversatie& conv, Store* store) {
+  Reguli r{conv.Acces, conv.Mod};
+  if (store == nullptr) return r;
+  const auto acum = store->Conv(conv.ID);
+  if (!acum.ok()) return r;
+  if (acum->Acces != "scriere") r.acces = acum->Acces;
+  if (acum->Mod == "aprobare") r.mod = acum->Mod;
+  return r;
+}
+
 msgAPI mesajAPI(std::string rol, std::string continut, std::vector<apelAPI> apeluri = {},
                 std::string idApel = {}) {
   msgAPI m;
@@ -194,12 +212,15 @@ std::string Agent::executaCuPoarta(const Conversatie& conv, const Emitator& emit
                                    const apelAPI& apel) const {
   const std::string& nume = apel.Function.Name;
   const std::string argumente = apel.Function.Arguments.empty() ? "{}" : apel.Function.Arguments;
+  const bool supusaPortii = necesitaAprobare(nume);
+  const Reguli reguli =
+      supusaPortii ? reguliCurente(conv, store.get()) : Reguli{conv.Acces, conv.Mod};
 
   bool oferita = false;
-  for (const auto& u : Unelte(conv.Acces)) oferita = oferita || u.Function.Name == nume;
+  for (const auto& u : Unelte(reguli.acces)) oferita = oferita || u.Function.Name == nume;
   if (!oferita) return "unealta necunoscuta: " + nume;
 
-  if (necesitaAprobare(nume) && conv.Mod == "aprobare") {
+  if (supusaPortii && reguli.mod == "aprobare") {
     Previzualizare p = Poarta::PregatesteCerere(nume, argumente);
     if (!p.Refuz.empty()) return p.Refuz;
     if (!poarta.EstePermis(nume, p.Tinta)) {

@@ -1,8 +1,9 @@
-// What a gated call changes is what the user was shown: arguments the system would read
-// differently, and symbolic links on the way of a write. The real gate, executor and store, on
-// a temporary folder with real links.
+// What a gated call changes is what the user was shown and allowed: arguments the system would
+// read differently, symbolic links on the way of a write, and rules made stricter while an
+// answer runs. The real gate, executor and store, on a temporary folder with real links.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,64 @@ TEST_F(Legaturi, ScriereaAjungeExactUndeAFostAratata) {
   // The preview was made against the file the link leads to.
   Previzualizare prev = Poarta::PregatesteCerere("scrie_fisier", argScrie(p + "/leg/bashrc", "x"));
   EXPECT_EQ(prev.Diff, "- secret\n+ x\n");
+}
+
+// The user makes the conversation stricter while an answer runs: the model's second turn is held
+// until the switch is stored, and its write obeys the stricter rules. A looser switch waits for
+// the next answer.
+TEST(ExecutaCuPoarta, RegulileMaiStricteSeAplicaInRaspunsulCurent) {
+  enum class Urmare { Scris, Cerere, Refuzat };
+  struct Caz {
+    std::string acces, mod;        // when the answer starts
+    std::string accesNou, modNou;  // stored while it runs
+    Urmare urmare;
+  };
+  const Caz cazuri[] = {
+      {"scriere", "auto", "scriere", "auto", Urmare::Scris},
+      {"scriere", "auto", "scriere", "aprobare", Urmare::Cerere},
+      {"scriere", "auto", "citire", "auto", Urmare::Refuzat},
+      {"scriere", "auto", "citire", "aprobare", Urmare::Refuzat},
+      {"scriere", "aprobare", "scriere", "auto", Urmare::Cerere},
+      {"citire", "auto", "scriere", "auto", Urmare::Refuzat},
+  };
+  for (const auto& caz : cazuri) {
+    SCOPED_TRACE(caz.acces + "/" + caz.mod + " -> " + caz.accesNou + "/" + caz.modNou);
+    MediuChat m;
+    Conversatie c = m.conversatie(caz.acces, caz.mod);
+    const std::string tinta = m.dosar / "f.txt";
+    m.server.adauga(raspunsApeluri({{"listeaza", jsonText(Json{{"cale", m.dosar.cale()}}), ""}}));
+    std::atomic<int> cereri{0};
+    m.server.laCerere([&](const CerereModel&) {
+      if (cereri++ > 0) return raspunsText({"gata"});
+      Conversatie schimbata = c;
+      schimbata.Acces = caz.accesNou;
+      schimbata.Mod = caz.modNou;
+      EXPECT_TRUE(m.store->ActualizeazaConv(schimbata).ok());
+      return raspunsApeluri({{"scrie_fisier", argScrie(tinta, "x"), ""}});
+    });
+    Evenimente e;
+    Decizii d;
+    d.decizii = {{false, ""}};
+    m.agent->Raspunde(c, d.emitator(m, e));
+    auto rezultate = e.deTip("rezultat");
+    ASSERT_EQ(rezultate.size(), 2u) << e.tipuri();
+    const std::string scris = rezultate[1].Text;
+    switch (caz.urmare) {
+      case Urmare::Scris:
+        EXPECT_EQ(scris, "scris " + tinta + " (1 octeti)");
+        EXPECT_TRUE(d.vazute.empty());
+        break;
+      case Urmare::Cerere:
+        EXPECT_EQ(scris, "Utilizatorul a respins această acțiune.");
+        EXPECT_EQ(d.vazute.size(), 1u);
+        break;
+      case Urmare::Refuzat:
+        EXPECT_EQ(scris, "unealta necunoscuta: scrie_fisier");
+        EXPECT_TRUE(d.vazute.empty());
+        break;
+    }
+    EXPECT_EQ(fs::exists(tinta), caz.urmare == Urmare::Scris);
+  }
 }
 
 }  // namespace
