@@ -14,10 +14,17 @@
 //            Events wait in the shell until then, and again after a reload or a crashed web
 //            process until the page calls "__gata" once more.
 //   Browser (velkora-web, http://127.0.0.1:PORT/?token=TOKEN):
+//     token  the page reads it from its first address, keeps it in sessionStorage for reloads
+//            of the tab and removes it from the visible address (history.replaceState).
 //     call   POST /api/<op>, body the JSON array of arguments, "Authorization: Bearer TOKEN":
 //            200 result (null for none), 422 {"eroare": text}, 400 {"eroare": text} for a body
-//            that is not an array of the right length and types, 401 bad token, 404 unknown op.
-//     events EventSource /api/evenimente?token=TOKEN: "event: <nume>", "data: <JSON or null>".
+//            that is not an array of the right length and types, 401 bad token, 404 unknown op,
+//            413 body over 16 MiB. Token, Host and size are checked before the body is read.
+//     events EventSource /api/evenimente?token=TOKEN: "id: <n>" (increasing), "event: <nume>",
+//            "data: <JSON or null>". Recent events are kept in a bounded ring (10,000 events or
+//            16 MiB); a stream that reconnects with Last-Event-ID first gets every kept event
+//            after that id, and events emitted while no stream is connected wait for the next
+//            one. The page relies on EventSource's own reconnection.
 //            "__gata" is answered with null there too; nothing waits for it.
 //   Event names: "velkora:<conversation id>" (one agent event each, {"tip":"inchis"} last) and
 //   "velkora:surse" (no data, after every indexing run).

@@ -16,7 +16,9 @@ const FisierPagina* fisierPagina(std::string_view cale);
 // The Content-Type for a file name by its extension ("application/octet-stream" when unknown).
 std::string_view tipMime(std::string_view cale);
 
-// The Content-Security-Policy sent with every page file: only the app's own origin.
+// The Content-Security-Policy sent with every page file: only the app's own origin. The page's
+// index.html repeats it in a meta element, without frame-ancestors (ignored there); the web
+// transport's tests keep the two equal.
 inline constexpr const char* politicaContinut =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "

@@ -1,7 +1,16 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { Canale, creeazaApi, EroarePunte, transportHttp, transportWebKit, type Transport } from './ponte';
+import {
+  Canale,
+  creeazaApi,
+  EroarePunte,
+  tokenDinAdresa,
+  transportHttp,
+  transportWebKit,
+  type Fereastra,
+  type Transport,
+} from './ponte';
 
 /** Records what each page call hands to the transport. */
 function inregistrare() {
@@ -161,5 +170,39 @@ describe('transportWebKit', () => {
     livreaza('nu e un lot');
     expect(ev).toEqual([{ tip: 'text', text: 'a' }, { tip: 'inchis' }]);
     expect(surse).toBe(1);
+  });
+});
+
+describe('the token of the web transport', () => {
+  /** A tab: its address, its session storage and the history entries it replaced. */
+  function tab(href: string, pastrat: string | null = null) {
+    const stocare = new Map<string, string>();
+    if (pastrat !== null) stocare.set('velkora-token', pastrat);
+    const inlocuiri: string[] = [];
+    const f: Fereastra = {
+      location: { href },
+      sessionStorage: {
+        getItem: (k) => stocare.get(k) ?? null,
+        setItem: (k, v) => void stocare.set(k, v),
+      },
+      history: {
+        state: null,
+        replaceState: (_s, _t, url) => void inlocuiri.push(String(url)),
+      },
+    };
+    return { f, stocare, inlocuiri };
+  }
+
+  it.each([
+    ['first load', 'http://127.0.0.1:8/?token=abc', null, 'abc', ['/']],
+    ['other parameters and a fragment stay', 'http://127.0.0.1:8/?a=1&token=abc#x', null, 'abc', ['/?a=1#x']],
+    ['a new token replaces the kept one', 'http://127.0.0.1:8/?token=nou', 'vechi', 'nou', ['/']],
+    ['reload of the tab', 'http://127.0.0.1:8/', 'abc', 'abc', []],
+    ['no token anywhere', 'http://127.0.0.1:8/', null, '', []],
+  ])('%s', (_nume, href, pastrat, token, inlocuiri) => {
+    const t = tab(href, pastrat);
+    expect(tokenDinAdresa(t.f)).toBe(token);
+    expect(t.inlocuiri).toEqual(inlocuiri);
+    expect(t.stocare.get('velkora-token') ?? null).toBe(token === '' ? null : token);
   });
 });

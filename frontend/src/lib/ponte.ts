@@ -14,10 +14,14 @@
  *   - once that function is installed the page calls op "__gata" (args []) once per load; the
  *     core holds back events until then.
  * Browser (velkora-web):
- *   - POST /api/<Operation>, body the JSON array of arguments, Authorization: Bearer <token>
- *     with the token from ?token= in the page address; 200 gives the result, 422/400 give
- *     {eroare: text};
- *   - events from EventSource /api/evenimente?token=<token>: "event: <name>", "data: <JSON>".
+ *   - the token comes in the page's first address (?token=); the page keeps it in
+ *     sessionStorage for reloads of the same tab and takes it out of the visible address and
+ *     the history at once;
+ *   - POST /api/<Operation>, body the JSON array of arguments, Authorization: Bearer <token>;
+ *     200 gives the result, 422/400 give {eroare: text};
+ *   - events from EventSource /api/evenimente?token=<token>: "id: <n>", "event: <name>",
+ *     "data: <JSON>". A broken stream is left to EventSource's own reconnection: it sends the
+ *     last id it saw, and the core first replays every event kept after it.
  */
 import type { CerereAprobare, Conversatie, Ev, Mesaj, Setari, Stare, Sursa } from './tipuri';
 
@@ -181,13 +185,48 @@ export function transportHttp(adresa: string, token: string): Transport {
   };
 }
 
+/** What tokenDinAdresa needs of the browser; a test hands in its own. */
+export interface Fereastra {
+  location: { href: string };
+  sessionStorage: Pick<Storage, 'getItem' | 'setItem'>;
+  history: Pick<History, 'replaceState' | 'state'>;
+}
+
+const CHEIE_TOKEN = 'velkora-token';
+
+/**
+ * The token of the web transport. It comes in the first address; it is kept for reloads of this
+ * tab and removed from the visible address and the history entry, so it is neither shown nor
+ * left in the browser's history. A reload finds it in the tab's storage.
+ */
+export function tokenDinAdresa(f: Fereastra): string {
+  const u = new URL(f.location.href);
+  const dinAdresa = u.searchParams.get('token');
+  if (dinAdresa === null) {
+    try {
+      return f.sessionStorage.getItem(CHEIE_TOKEN) ?? '';
+    } catch {
+      return '';
+    }
+  }
+  try {
+    f.sessionStorage.setItem(CHEIE_TOKEN, dinAdresa);
+  } catch {
+    /* storage refused: this load still works, a reload will not */
+  }
+  u.searchParams.delete('token');
+  f.history.replaceState(f.history.state, '', u.pathname + u.search + u.hash);
+  return dinAdresa;
+}
+
 /** The transport that fits where the page runs: the window's handler, else HTTP. */
 export function transportImplicit(): Transport {
   const m = manipulatorWebKit();
   if (m) return transportWebKit(m);
-  const adresa = globalThis.location?.href ?? 'http://127.0.0.1/';
-  const token = new URL(adresa).searchParams.get('token') ?? '';
-  return transportHttp(adresa, token);
+  const f = globalThis as unknown as Partial<Fereastra>;
+  if (!f.location || !f.sessionStorage || !f.history) return transportHttp('http://127.0.0.1/', '');
+  const adresa = f.location.href;
+  return transportHttp(adresa, tokenDinAdresa(f as Fereastra));
 }
 
 /** A record of changes to a conversation; a missing key leaves that field alone. */
