@@ -172,6 +172,7 @@ describe('conversații', () => {
     await trimite(`scrie ${dosar}/c.txt nu`, { asteaptaSfarsit: false });
     await dialog().waitFor();
     await dialog().getByRole('checkbox').check();
+    await p.waitForTimeout(450); // the window's keys act once it has been visible for 400 ms
     await p.keyboard.press('Escape');
     await dialog().waitFor({ state: 'detached' });
     await asteaptaSfarsitul();
@@ -180,6 +181,7 @@ describe('conversații', () => {
     // The folder was not approved: the next write asks again; this time approve by keyboard.
     await trimite(`scrie ${dosar}/d.txt da`, { asteaptaSfarsit: false });
     await dialog().waitFor();
+    await p.waitForTimeout(450);
     await p.keyboard.press('Control+Enter');
     await dialog().waitFor({ state: 'detached' });
     await asteaptaSfarsitul();
