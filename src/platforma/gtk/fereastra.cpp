@@ -33,6 +33,28 @@ bool incepeCu(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// WebKit runs its web process inside bubblewrap when asked, and a web process that bubblewrap
+// cannot start leaves the window blank for good. So ask only where a trial run of bubblewrap with
+// fresh namespaces succeeds (and the D-Bus proxy that the sandbox needs is installed).
+bool sandboxPosibil() {
+  gchar* bwrap = g_find_program_in_path("bwrap");
+  gchar* proxy = g_find_program_in_path("xdg-dbus-proxy");
+  bool ok = false;
+  if (bwrap && proxy) {
+    const gchar* argv[] = {bwrap,           "--ro-bind",         "/",    "/",
+                           "--unshare-all", "--die-with-parent", "true", nullptr};
+    gint stare = 0;
+    ok = g_spawn_sync(
+             nullptr, const_cast<gchar**>(argv), nullptr,
+             static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+             nullptr, nullptr, nullptr, nullptr, &stare, nullptr) &&
+         g_spawn_check_wait_status(stare, nullptr);
+  }
+  g_free(bwrap);
+  g_free(proxy);
+  return ok;
+}
+
 // Appends the event name as a JSON string; names are plain ASCII ("velkora:<uuid>"), so the
 // general encoder is needed only for anything else.
 void adaugaNume(std::string& script, const std::string& nume) {
@@ -266,8 +288,10 @@ gboolean InvelisGtk::laPolitica(WebKitWebView*, WebKitPolicyDecision* decizie,
     webkit_policy_decision_use(decizie);
     return TRUE;
   }
-  // Everything outside the app stays out of the window; web and mail links go to the system.
+  // Everything outside the app stays out of the window. Web and mail links go to the system
+  // only when the user clicked them: a script of the page cannot open anything by itself.
   webkit_policy_decision_ignore(decizie);
+  if (!webkit_navigation_action_is_user_gesture(actiune)) return TRUE;
   if (incepeCu(u, "http://") || incepeCu(u, "https://") || incepeCu(u, "mailto:"))
     static_cast<InvelisGtk*>(self)->DeschideURL(std::string(u));
   return TRUE;
@@ -365,6 +389,8 @@ void InvelisGtk::porneste() {
   g_object_unref(stil);
 
   WebKitWebContext* context = webkit_web_context_new();
+  // Before the first web process starts: only then does the setting apply.
+  if (sandboxPosibil()) webkit_web_context_set_sandbox_enabled(context, TRUE);
   // One page, no browsing: the smallest cache model keeps the web process lean.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context, kSchema, laCerereApp, this, nullptr);
