@@ -35,8 +35,10 @@ struct foaie {
 Rezultat<std::string> continutZip(zip* arhiva, const std::string& nume);
 
 // Rows of cells as a pipe table; the first non-blank row is the header. "(gol)" when every row
-// is blank.
-std::string tabelMD(const std::vector<std::vector<std::string>>& randuri);
+// is blank. With `pana` the rows stop once the text is longer than that many bytes: a reader
+// that cuts its text there anyway need not write the rest.
+std::string tabelMD(const std::vector<std::vector<std::string>>& randuri,
+                    std::size_t pana = std::string::npos);
 
 // Readers, called with a path already expanded.
 std::string citesteXlsx(const std::string& cale);

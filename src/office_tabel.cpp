@@ -13,20 +13,20 @@ bool randGol(const std::vector<std::string>& rand) {
 
 // A bar would end the cell and a line break the row: escape the one, flatten the other.
 void scrieCelula(std::string& iesire, const std::string& celula) {
-  for (const char c : celula) {
-    if (c == '|') {
-      iesire += "\\|";
-    } else if (c == '\n') {
-      iesire += ' ';
-    } else {
-      iesire += c;
-    }
+  std::size_t inceput = 0;
+  for (std::size_t i = 0; i < celula.size(); ++i) {
+    const char c = celula[i];
+    if (c != '|' && c != '\n') continue;
+    iesire.append(celula, inceput, i - inceput);
+    iesire += c == '|' ? "\\|" : " ";
+    inceput = i + 1;
   }
+  iesire.append(celula, inceput, celula.size() - inceput);
 }
 
 }  // namespace
 
-std::string tabelMD(const std::vector<std::vector<std::string>>& randuri) {
+std::string tabelMD(const std::vector<std::vector<std::string>>& randuri, std::size_t pana) {
   std::size_t latime = 0;
   bool ceva = false;
   for (const auto& rand : randuri) {
@@ -39,6 +39,7 @@ std::string tabelMD(const std::vector<std::vector<std::string>>& randuri) {
   std::string iesire;
   bool primul = true;
   for (const auto& rand : randuri) {
+    if (iesire.size() > pana) break;
     if (randGol(rand)) continue;
     iesire += '|';
     for (std::size_t col = 0; col < latime; ++col) {

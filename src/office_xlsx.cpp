@@ -1,6 +1,7 @@
 // The spreadsheet reader: every worksheet of a workbook as a heading and a pipe table.
 #include <zip.h>
 
+#include <cstring>
 #include <map>
 
 #include "office_intern.h"
@@ -16,10 +17,39 @@ constexpr std::size_t maxRanduri = 500;
 // a forged reference such as "ZZZZZZZZ" would otherwise ask for billions of empty cells.
 constexpr int64_t maxColoane = 16384;
 
+// Copies `text` into `tinta`, reusing its storage: std::string's own assign takes a general
+// and slower path, and a worksheet does this a few times per cell.
+void atribuie(std::string& tinta, std::string_view text) {
+  tinta.resize(text.size());
+  if (!text.empty()) std::memcpy(tinta.data(), text.data(), text.size());
+}
+
+// The local names from the root down to the current element. The strings of popped levels are
+// kept and reused: a large part opens and closes hundreds of thousands of elements.
+class CaleXml {
+ public:
+  void emplace_back(std::string_view nume) {
+    if (n_ < nume_.size()) {
+      atribuie(nume_[n_], nume);
+    } else {
+      nume_.emplace_back(nume);
+    }
+    ++n_;
+  }
+  void pop_back() { --n_; }
+  void clear() { n_ = 0; }
+  std::size_t size() const { return n_; }
+  const std::string& operator[](std::size_t i) const { return nume_[i]; }
+
+ private:
+  std::vector<std::string> nume_;
+  std::size_t n_ = 0;
+};
+
 // Keeps the path of local names from the root down to the current element.
 class CititorCuCale : public CititorXml {
  protected:
-  std::vector<std::string> stiva;
+  CaleXml stiva;
   bool la(std::size_t adancime, std::string_view nume) const {
     return stiva.size() >= adancime && stiva[adancime - 1] == nume;
   }
@@ -227,8 +257,18 @@ class CititorFoaie : public CititorCuCale {
       rand.clear();
     } else if (inRand && d == 4 && nume == "c") {
       inCelula = true;
-      celula.ref = atribut(atribute, "r");
-      celula.tip = atribut(atribute, "t");
+      // One pass for both attributes, the last of each name winning as with atribut().
+      std::string_view ref, tip;
+      for (const auto& a : atribute) {
+        if (a.nume.size() != 1) continue;
+        if (a.nume[0] == 'r') {
+          ref = a.valoare;
+        } else if (a.nume[0] == 't') {
+          tip = a.valoare;
+        }
+      }
+      atribuie(celula.ref, ref);
+      atribuie(celula.tip, tip);
       celula.v.clear();
       celula.is.clear();
     } else if (inCelula && d == 5 && nume == "v") {
@@ -248,8 +288,10 @@ class CititorFoaie : public CititorCuCale {
       aseaza(rand, celula, siruri);
       inCelula = false;
     } else if (d == 3 && inRand) {
+      const std::size_t latime = rand.size();
       randuri.push_back(std::move(rand));
       rand.clear();
+      rand.reserve(std::min<std::size_t>(latime, 256));  // rows tend to be alike
       inRand = false;
     }
     stiva.pop_back();
@@ -314,7 +356,8 @@ std::string citesteXlsx(const std::string& cale) {
     CititorFoaie cf(siruri);
     if (cf.citeste(*continut) != CititorXml::Sfarsit::complet) continue;
     iesire += "## Foaia: " + f.nume + "\n";
-    iesire += tabelMD(cf.randuri);
+    // Only what falls inside the cut is written.
+    iesire += tabelMD(cf.randuri, limitaTextOffice - std::min(iesire.size(), limitaTextOffice));
     iesire += "\n\n";
   }
   if (iesire.empty()) return "(registru gol)";

@@ -25,6 +25,15 @@ constexpr std::array<uint8_t, 256> claseNume = [] {
   return t;
 }();
 
+// Bytes that end a plain run of an attribute value (either quote is checked after).
+constexpr std::array<bool, 256> opresteValoare = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  t['<'] = t['&'] = t['"'] = t['\''] = true;
+  return t;
+}();
+
 // Bytes that end a plain run of character data.
 constexpr std::array<bool, 256> opresteText = [] {
   std::array<bool, 256> t{};
@@ -222,7 +231,7 @@ class ScanerXml {
     if (!nume(tot, prefix, local)) return false;
     const std::size_t adancime = deschise_.size() + 1;
     brute_.clear();
-    bool gol = false;
+    bool gol = false, cuSpatii = !prefix.empty();
     for (;;) {
       const std::size_t inainte = p_;
       if (!spatii() || p_ >= x_.size()) return false;
@@ -246,9 +255,14 @@ class ScanerXml {
       const char ghilimea = x_[p_++];
       const std::size_t v = p_;
       for (;;) {
+        while (p_ < x_.size() && !opresteValoare[static_cast<unsigned char>(x_[p_])]) ++p_;
         if (p_ >= x_.size()) return false;
         const unsigned char b = static_cast<unsigned char>(x_[p_]);
         if (b == static_cast<unsigned char>(ghilimea)) break;
+        if (b == '"' || b == '\'') {  // the other quote
+          ++p_;
+          continue;
+        }
         if (b < 0x20 || b == '<' || b == '&') return false;
         if (b >= 0x80) {
           const std::size_t n = secventa(x_, p_);
@@ -261,6 +275,7 @@ class ScanerXml {
       a.valoare = x_.substr(v, p_ - v);
       ++p_;
       a.declaratie = (a.prefix.empty() && a.local == "xmlns") || a.prefix == "xmlns";
+      cuSpatii = cuSpatii || a.declaratie || !a.prefix.empty();
       for (const auto& b : brute_) {
         // A repeated name, or two names that could mean the same expanded name: left to expat.
         if (b.tot == a.tot || (!a.declaratie && !b.declaratie && b.local == a.local)) return false;
@@ -268,6 +283,12 @@ class ScanerXml {
       brute_.push_back(a);
     }
 
+    std::vector<AtributXml>& lista = c_.atribute_;
+    lista.clear();
+    if (!cuSpatii) {  // the common case: plain names only
+      for (const auto& a : brute_) lista.push_back({{}, a.local, a.valoare});
+      return deschide(tot, local, gol, adancime);
+    }
     // Namespace declarations first: they hold for the element's own name and attributes.
     for (const auto& a : brute_) {
       if (!a.declaratie) continue;
@@ -284,8 +305,6 @@ class ScanerXml {
     if (prefix == "xmlns") return false;
     std::string_view spatiuElement;
     if (!prefix.empty() && !uri(prefix, spatiuElement)) return false;
-    std::vector<AtributXml>& lista = c_.atribute_;
-    lista.clear();
     for (const auto& a : brute_) {
       if (a.declaratie) continue;
       AtributXml at;
@@ -294,7 +313,12 @@ class ScanerXml {
       if (!a.prefix.empty() && !uri(a.prefix, at.spatiu)) return false;
       lista.push_back(at);
     }
-    c_.inceput(local, lista);
+    return deschide(tot, local, gol, adancime);
+  }
+
+  // The start handler; for an empty element the end handler too.
+  bool deschide(std::string_view tot, std::string_view local, bool gol, std::size_t adancime) {
+    c_.inceput(local, c_.atribute_);
     if (gol) {
       c_.sfarsit(local);
       inchideLegaturi(adancime);
@@ -316,8 +340,10 @@ class ScanerXml {
     const char c = x_[p_ + 1];
     if (c == '/') {
       p_ += 2;
-      std::string_view tot, prefix, local;
-      if (!nume(tot, prefix, local) || tot != deschise_.back().nume) return false;
+      // The end tag repeats the open name byte for byte, then only white space and '>'.
+      const std::string_view deschis = deschise_.back().nume;
+      if (x_.compare(p_, deschis.size(), deschis) != 0) return false;
+      p_ += deschis.size();
       if (!spatii() || p_ >= x_.size() || x_[p_] != '>') return false;
       ++p_;
       c_.sfarsit(deschise_.back().local);

@@ -1,9 +1,11 @@
 // Opening Office packages and reading their members, with a hard bound on what a member may
 // expand to.
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "office_intern.h"
@@ -57,6 +59,37 @@ std::string preaMare(const std::string& nume) {
   return nume + " are peste " + std::to_string(limitaMembruZip >> 20) + " MiB necomprimat";
 }
 
+// A deflated member read in one go: the raw bytes through libzip, inflated by libdeflate into
+// the declared size, kept only when they fill it exactly and match the declared CRC. Anything
+// else (another method, encryption, a size or checksum that does not hold) returns nothing and
+// the member is read through libzip's own stream, which reports the fault.
+std::optional<std::string> deflatDirect(zip* arhiva, int64_t index, const zip_stat_t& st) {
+  constexpr zip_uint64_t necesar = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                                   ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  if ((st.valid & necesar) != necesar || st.comp_method != ZIP_CM_DEFLATE ||
+      st.encryption_method != ZIP_EM_NONE || st.size == 0 || st.size > limitaMembruZip ||
+      st.comp_size == 0 || st.comp_size > limitaMembruZip)
+    return std::nullopt;
+  zip_file_t* membru = zip_fopen_index(arhiva, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+  if (!membru) return std::nullopt;
+  std::string comprimat(static_cast<std::size_t>(st.comp_size), '\0');
+  const zip_int64_t citit = zip_fread(membru, comprimat.data(), comprimat.size());
+  zip_fclose(membru);
+  if (citit != static_cast<zip_int64_t>(comprimat.size())) return std::nullopt;
+
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!d) return std::nullopt;
+  std::string continut(static_cast<std::size_t>(st.size), '\0');
+  std::size_t intrat = 0, iesit = 0;
+  if (libdeflate_deflate_decompress_ex(d.get(), comprimat.data(), comprimat.size(), continut.data(),
+                                       continut.size(), &intrat, &iesit) != LIBDEFLATE_SUCCESS ||
+      intrat != comprimat.size() || iesit != continut.size() ||
+      libdeflate_crc32(0, continut.data(), continut.size()) != st.crc)
+    return std::nullopt;
+  return continut;
+}
+
 }  // namespace
 
 void InchideZip::operator()(zip* arhiva) const {
@@ -96,6 +129,7 @@ Rezultat<std::string> continutMembru(zip* arhiva, int64_t index, const std::stri
       (st.valid & ZIP_STAT_SIZE)) {
     if (st.size > limitaMembruZip) return Eroare{preaMare(nume)};
     declarat = static_cast<std::size_t>(st.size);
+    if (auto direct = deflatDirect(arhiva, index, st)) return std::move(*direct);
   }
 
   zip_file_t* membru = zip_fopen_index(arhiva, static_cast<zip_uint64_t>(index), 0);

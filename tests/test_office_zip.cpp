@@ -129,3 +129,49 @@ TEST(OfficeZip, MembruIlizibilInDocument) {
             "nu găsesc conținutul documentului: nu pot citi word/document.xml: suma de control "
             "nu se potrivește");
 }
+
+// Deflated members take a quicker road when their sizes and checksum hold; with a lying size or
+// a wrong checksum they must read exactly as through libzip's stream.
+TEST(OfficeZip, MembruComprimatCuAntetMincinos) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "rândul " + std::to_string(i) + " | ăîșțâ\n";
+  DosarTemporar tmp;
+  auto arhiva = [&](const std::string& nume) {
+    const std::string cale = tmp / nume;
+    scrieZip(cale, {{"x.xml", text}});
+    return cale;
+  };
+  const std::string intact = arhiva("intact.zip");
+  const std::string mic = arhiva("mic.zip");
+  minteMarimea(mic, 100);
+  const std::string mare = arhiva("mare.zip");
+  minteMarimea(mare, static_cast<uint32_t>(text.size() + 7));
+  // The CRC-32 sits 14 bytes into the local header and 16 into the central one.
+  const std::string suma = arhiva("suma.zip");
+  std::string date = citesteTot(suma);
+  for (std::size_t i = 0; i + 46 <= date.size(); ++i) {
+    if (date.compare(i, 4, "PK\x03\x04") == 0) date[i + 14] ^= 0x01;
+    if (date.compare(i, 4, "PK\x01\x02") == 0) date[i + 16] ^= 0x01;
+  }
+  scrieTot(suma, date);
+
+  struct Caz {
+    std::string cale;
+    bool ok;
+    std::string asteptat;
+  } cazuri[] = {
+      {intact, true, text},
+      {mic, true, text},
+      {mare, true, text},
+      {suma, false, "nu pot citi x.xml: suma de control nu se potrivește"},
+  };
+  for (const auto& c : cazuri) {
+    int eroare = 0;
+    zip_t* z = zip_open(c.cale.c_str(), ZIP_RDONLY, &eroare);
+    ASSERT_NE(z, nullptr) << c.cale;
+    auto r = continutZip(z, "x.xml");
+    EXPECT_EQ(r.ok(), c.ok) << c.cale;
+    EXPECT_EQ(r.ok() ? *r : r.eroare(), c.asteptat) << c.cale;
+    zip_discard(z);
+  }
+}
