@@ -215,4 +215,6 @@ for (const [nume, r] of [['flux 1000/s', flux], ['tot odată', odata]]) {
   );
 }
 console.log(`  întârziere după ultima bucată: ${(flux.pePagina - flux.flux).toFixed(1)} ms`);
-console.log(`  ținta (nicio sarcină peste 50 ms, CPU): ${flux.maxCpu <= 50 ? 'atinsă' : 'ratată'}`);
+// Both rows: a burst (the whole answer at once, as a replay after a reconnect delivers it) is
+// drawn in slices too.
+console.log(`  ținta (nicio sarcină peste 50 ms, CPU, în ambele rânduri): ${Math.max(flux.maxCpu, odata.maxCpu) <= 50 ? 'atinsă' : 'ratată'}`);

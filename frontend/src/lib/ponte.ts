@@ -24,6 +24,7 @@
  *     last id it saw, and the core first replays every event kept after it.
  */
 import type { CerereAprobare, Conversatie, Ev, Mesaj, Setari, Stare, Sursa } from './tipuri';
+import { Felii } from './felii';
 
 /** A failed call: the message is the core's own error text. */
 export class EroarePunte extends Error {}
@@ -97,10 +98,15 @@ function manipulatorWebKit(): ManipulatorWebKit | undefined {
 
 export function transportWebKit(m: ManipulatorWebKit): Transport {
   const canale = new Canale();
+  // A large batch (events held while the page reloaded) is applied in slices.
+  const felii = new Felii();
   (globalThis as unknown as Record<string, unknown>).__velkoraEvenimente = (lot: unknown) => {
     if (!Array.isArray(lot)) return;
     for (const p of lot) {
-      if (Array.isArray(p) && typeof p[0] === 'string') canale.livreaza(p[0], p[1] ?? null);
+      if (Array.isArray(p) && typeof p[0] === 'string') {
+        const [nume, data] = p;
+        felii.pune(() => canale.livreaza(nume, data ?? null));
+      }
     }
   };
   const apel = async (op: string, args: unknown[]) => {
@@ -124,6 +130,8 @@ export function transportWebKit(m: ManipulatorWebKit): Transport {
 
 export function transportHttp(adresa: string, token: string): Transport {
   const canale = new Canale();
+  // A reconnecting stream replays what it missed in one burst: applied in slices.
+  const felii = new Felii();
   const baza = new URL('.', adresa);
   let sursa: EventSource | undefined;
   const deschise = new Set<string>();
@@ -171,13 +179,16 @@ export function transportHttp(adresa: string, token: string): Transport {
       if (!deschise.has(nume)) {
         deschise.add(nume);
         es.addEventListener(nume, (e) => {
-          let data: unknown = null;
-          try {
-            data = JSON.parse((e as MessageEvent).data);
-          } catch {
-            data = null;
-          }
-          canale.livreaza(nume, data);
+          const text = (e as MessageEvent).data;
+          felii.pune(() => {
+            let data: unknown = null;
+            try {
+              data = JSON.parse(text);
+            } catch {
+              data = null;
+            }
+            canale.livreaza(nume, data);
+          });
         });
       }
       return () => canale.inchide(nume);
