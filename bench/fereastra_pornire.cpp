@@ -137,7 +137,10 @@ Masura velkora(const std::string& build, const DosarTemporar& acasa, ServerModel
     return false;
   };
   while (!gata()) {
-    if (!p.traieste() || Ceas::now() - t0 > 120s) return m;
+    if (!p.traieste() || Ceas::now() - t0 > 120s) {
+      std::fprintf(stderr, "velkora nu a ajuns gata:\n%s\n", p.erori().c_str());
+      return m;
+    }
     std::this_thread::sleep_for(2ms);
   }
   m.ms = std::chrono::duration<double, std::milli>(Ceas::now() - t0).count();
@@ -164,8 +167,10 @@ int main(int argc, char** argv) {
   const int runde = argc > 2 ? std::atoi(argv[2]) : 3;
   ServerModel server;
   std::vector<double> tGol, tApp, mGol, mApp;
+  // One home for each program through every round: the accessibility bus that the first round
+  // starts is named on the X server by a path under that home, and later rounds look it up.
+  DosarTemporar a, b;
   for (int i = 0; i < runde; ++i) {
-    DosarTemporar a, b;
     auto g = fereastraGoala(build, a);
     auto v = velkora(build, b, server);
     if (g.ms < 0 || v.ms < 0) {
