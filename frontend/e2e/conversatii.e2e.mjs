@@ -255,6 +255,8 @@ describe('conversații', () => {
     fs.mkdirSync(dosar);
     await trimite(`scrie ${dosar}/e.txt x`, { asteaptaSfarsit: false });
     await dialog().waitFor();
+    // The token left the address at the first load; a reload finds it in the tab's storage.
+    assert.ok(!p.url().includes('token'), `adresa vizibilă fără token: ${p.url()}`);
     await p.reload();
     await dialog().waitFor();
     assert.ok((await dialog().innerText()).includes(`${dosar}/e.txt`));
