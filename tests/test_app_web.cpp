@@ -311,6 +311,12 @@ TEST_F(WebTest, CapulCereriiDecideInainteDeCorp) {
        401},
       {"gazdă străină, 100 MB anunțați",
        "POST /api/Conversatii HTTP/1.1\r\nHost: evil.example\r\n" + bun + mare + "\r\n", 403},
+      {"fără token, așteaptă 100 Continue",
+       "POST /api/Conversatii HTTP/1.1\r\n" + gazda + mare + "Expect: 100-continue\r\n\r\n", 401},
+      {"cu token, 16 MiB + 1, așteaptă 100 Continue",
+       "POST /api/Trimite HTTP/1.1\r\n" + gazda + bun +
+           "Content-Length: 16777217\r\nExpect: 100-continue\r\n\r\n",
+       413},
       {"cu token, 16 MiB + 1 anunțați",
        "POST /api/Trimite HTTP/1.1\r\n" + gazda + bun + "Content-Length: 16777217\r\n\r\n", 413},
       {"cu token, lungime de necitit",

@@ -267,7 +267,7 @@ Rezultat<void> ruleazaServerWeb(const OptiuniWeb& optiuni) {
   // Everything that can be decided from the request head is decided here, before a byte of the
   // body is read: the Host (a page of another site that the browser sends here under a rebound
   // name), the token, and the announced size. Only an authorised call may send a body.
-  svr->set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
+  auto verificaCapul = [=](const httplib::Request& req, httplib::Response& res) {
     auto host = req.get_header_value("Host");
     if (host != gazda1 && host != gazda2) return refuza(res, 403, "gazdă nepermisă: " + host);
     const bool api = req.path.rfind("/api/", 0) == 0;
@@ -288,6 +288,11 @@ Rezultat<void> ruleazaServerWeb(const OptiuniWeb& optiuni) {
     if (!lungime && !req.has_header("Transfer-Encoding"))
       return refuza(res, 411, "lipsește lungimea cererii");
     return httplib::Server::HandlerResponse::Unhandled;
+  };
+  svr->set_pre_routing_handler(verificaCapul);
+  // A client that waits for "100 Continue" before sending its body gets the refusal instead.
+  svr->set_expect_100_continue_handler([=](const httplib::Request& req, httplib::Response& res) {
+    return verificaCapul(req, res) == httplib::Server::HandlerResponse::Handled ? res.status : 100;
   });
   // Every answer, refusals and the server's own errors included.
   svr->set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
