@@ -24,9 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "platforma/navigare.h"
+
 namespace {
 
-constexpr const char* kOrigine = "app://velkora/";
+constexpr const char* kOrigine = origineFereastra;
 constexpr const char* kSchema = "app";
 
 bool incepeCu(std::string_view text, std::string_view prefix) {
@@ -284,16 +286,17 @@ gboolean InvelisGtk::laPolitica(WebKitWebView*, WebKitPolicyDecision* decizie,
   WebKitNavigationAction* actiune = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(actiune));
   std::string_view u = uri ? uri : "";
-  if (tip == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && incepeCu(u, kOrigine)) {
+  auto unde = decideNavigarea(
+      u,
+      tip == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? FelNavigare::FereastraNoua
+                                                           : FelNavigare::AceeasiPagina,
+      webkit_navigation_action_is_user_gesture(actiune) ? Gest::AlUtilizatorului : Gest::FaraGest);
+  if (unde == Navigare::InFereastra) {
     webkit_policy_decision_use(decizie);
     return TRUE;
   }
-  // Everything outside the app stays out of the window. Web and mail links go to the system
-  // only when the user clicked them: a script of the page cannot open anything by itself.
   webkit_policy_decision_ignore(decizie);
-  if (!webkit_navigation_action_is_user_gesture(actiune)) return TRUE;
-  if (incepeCu(u, "http://") || incepeCu(u, "https://") || incepeCu(u, "mailto:"))
-    static_cast<InvelisGtk*>(self)->DeschideURL(std::string(u));
+  if (unde == Navigare::InSistem) static_cast<InvelisGtk*>(self)->DeschideURL(std::string(u));
   return TRUE;
 }
 
