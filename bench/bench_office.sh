@@ -4,8 +4,8 @@
 #     `pandoc -t markdown`;
 #   - a 500-row x 50-column .xlsx written by openpyxl: the reader beside /usr/bin/python3 with
 #     openpyxl dumping the same cells.
-# Prints the median wall time of each (one warm-up, then RUNS runs) and the ratios; the goal is
-# at least 10x faster than both. Usage: bench/bench_office.sh [build-folder] (optimised build).
+# Prints the median wall time of each (one warm-up, then RUNS runs) and the ratios; the goals are
+# at least 10x faster than pandoc and 30x faster than openpyxl. Usage: bench/bench_office.sh [build-folder] (optimised build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -77,11 +77,11 @@ median_ms() {
     awk '{ printf "%.1f", $1 / 1000 }'
 }
 
-raport() {  # nume, ms_velkora, ms_referinta, numele referintei
-  awk -v n="$1" -v a="$2" -v b="$3" -v r="$4" 'BEGIN {
+raport() {  # nume, ms_velkora, ms_referinta, numele referintei, ținta
+  awk -v n="$1" -v a="$2" -v b="$3" -v r="$4" -v t="$5" 'BEGIN {
     x = b / a
-    printf "%-6s velkora %8.1f ms   %-8s %8.1f ms   raport %6.1fx  (ținta >= 10x: %s)\n",
-      n, a, r, b, x, (x >= 10 ? "atinsă" : "NEatinsă")
+    printf "%-6s velkora %8.1f ms   %-8s %8.1f ms   raport %6.1fx  (ținta >= %dx: %s)\n",
+      n, a, r, b, x, t, (x >= t ? "atinsă" : "NEatinsă")
   }'
 }
 
@@ -103,5 +103,5 @@ docx_p=$(median_ms pandoc -t markdown "$tmp/mare.docx" -o "$tmp/mare.md")
 xlsx_v=$(median_ms "$CITITOR" citeste "$tmp/tabel.xlsx")
 xlsx_o=$(median_ms /usr/bin/python3 "$tmp/dump_openpyxl.py" "$tmp/tabel.xlsx")
 
-raport docx "$docx_v" "$docx_p" pandoc
-raport xlsx "$xlsx_v" "$xlsx_o" openpyxl
+raport docx "$docx_v" "$docx_p" pandoc 10
+raport xlsx "$xlsx_v" "$xlsx_o" openpyxl 30
