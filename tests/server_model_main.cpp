@@ -20,6 +20,8 @@
 //                             "Am terminat: " followed by the result
 //   contains "ruleaza CMD"    the same with a call to "ruleaza" {"comanda": CMD} (CMD is the rest
 //                             of the line after "ruleaza ")
+//   contains "text lung"      one piece of about 100 KB: 16383 letters "a", an emoji, then
+//                             lines "rândul N — șir de probă" (N from 0), and "SFÂRȘIT" last
 //   contains "gandire"        thinking pieces, then the text "Gata." and nothing else
 //   anything else             first request: two reasoning pieces, a call to "listeaza" with
 //                             {"cale": "."}; once the history holds a tool result: a think
@@ -88,6 +90,14 @@ RaspunsModel finalDupaUnealta(const Istoric& i) {
   return raspunsText({"Am terminat: ", i.rezultat}, 10, 5);
 }
 
+// The emoji's two UTF-16 halves sit at units 16383 and 16384 of the text.
+std::string textLung() {
+  std::string t(16383, 'a');
+  t += "😀";
+  for (int i = 0; t.size() < 100000; ++i) t += "\nrândul " + std::to_string(i) + " — șir de probă";
+  return t + "\nSFÂRȘIT";
+}
+
 RaspunsModel raspunde(const CerereModel& c) {
   Istoric i = citesteIstoric(c.corp);
   const std::string& t = i.ultimUtilizator;
@@ -110,6 +120,7 @@ RaspunsModel raspunde(const CerereModel& c) {
     if (i.areRezultat) return finalDupaUnealta(i);
     return raspunsApeluri({{"ruleaza", jsonText(Json{{"comanda", *s}}), ""}});
   }
+  if (t.find("text lung") != std::string::npos) return raspunsText({textLung()});
   if (t.find("gandire") != std::string::npos) {
     RaspunsModel r;
     r.bucati = {flux::rol(),

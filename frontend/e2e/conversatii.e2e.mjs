@@ -188,6 +188,25 @@ describe('conversații', () => {
     assert.equal(fs.readFileSync(path.join(dosar, 'd.txt'), 'utf8').trimEnd(), 'da');
   });
 
+  test('un răspuns de 100 KB venit dintr-o dată se desenează în ordine, fără caractere rupte', async () => {
+    let asteptat = 'a'.repeat(16383) + '😀';
+    for (let i = 0; new TextEncoder().encode(asteptat).length < 100000; i++) asteptat += `\nrândul ${i} — șir de probă`;
+    asteptat += '\nSFÂRȘIT';
+    await conversatieNoua();
+    await trimite('text lung');
+    const stocat = p.getByTestId('mesaj').filter({ hasText: 'SFÂRȘIT' });
+    await stocat.waitFor();
+    assert.ok((await stocat.innerText()).includes(asteptat), 'mesajul stocat e întreg');
+    // Every state of the live answer on screen was a prefix of the answer, with no half emoji.
+    const vii = (await vazute()).viu.filter((t) => t.includes('aaaa'));
+    assert.ok(vii.length > 0, 'răspunsul viu a fost pe ecran');
+    for (const t of vii) {
+      const text = t.slice(t.indexOf('aaaa'));
+      assert.ok(asteptat.startsWith(text.trimEnd()), `o stare nu e început al răspunsului (${text.length} unități)`);
+      assert.ok(!/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/.test(text), 'emoji rupt');
+    }
+  });
+
   test('o eroare a modelului apare în caseta de eroare și dispare la următoarea trimitere', async () => {
     await conversatieNoua();
     await trimite('provoacă o eroare');
