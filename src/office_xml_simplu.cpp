@@ -124,7 +124,7 @@ class ScanerXml {
   };
 
   // White space up to the next non-space; false on a carriage return or other control byte.
-  bool spatii() {
+  [[gnu::always_inline]] bool spatii() {
     while (p_ < x_.size() && spatiu(x_[p_])) ++p_;
     return p_ >= x_.size() || x_[p_] != '\r';
   }
@@ -179,7 +179,8 @@ class ScanerXml {
   }
 
   // A name: ASCII letters, digits, "_.-", with at most one ':' between two non-empty parts.
-  bool nume(std::string_view& tot, std::string_view& prefix, std::string_view& local) {
+  [[gnu::always_inline]] bool nume(std::string_view& tot, std::string_view& prefix,
+                                   std::string_view& local) {
     const std::size_t inceput = p_;
     if (p_ >= x_.size() || !(claseNume[static_cast<unsigned char>(x_[p_])] & 1)) return false;
     std::size_t doua = std::string_view::npos;
@@ -225,12 +226,19 @@ class ScanerXml {
 
   // A start tag (p_ at '<'): its attributes, namespace declarations and the start handler;
   // for an empty element the end handler too.
+  // A namespace declaration among the attributes as first read (prefix still in `spatiu`).
+  static bool declaratie(const AtributXml& a) {
+    return (a.spatiu.empty() && a.nume == "xmlns") || a.spatiu == "xmlns";
+  }
+
   bool element() {
     ++p_;
     std::string_view tot, prefix, local;
     if (!nume(tot, prefix, local)) return false;
     const std::size_t adancime = deschise_.size() + 1;
-    brute_.clear();
+    // Attributes go straight into the handler's list; while reading, `spatiu` holds the prefix.
+    std::vector<AtributXml>& lista = c_.atribute_;
+    lista.clear();
     bool gol = false, cuSpatii = !prefix.empty();
     for (;;) {
       const std::size_t inainte = p_;
@@ -247,8 +255,9 @@ class ScanerXml {
         break;
       }
       if (p_ == inainte) return false;  // attributes are apart
-      Bruta a;
-      if (!nume(a.tot, a.prefix, a.local)) return false;
+      AtributXml a;
+      std::string_view totAtribut;
+      if (!nume(totAtribut, a.spatiu, a.nume)) return false;
       if (!spatii() || p_ >= x_.size() || x_[p_] != '=') return false;
       ++p_;
       if (!spatii() || p_ >= x_.size() || (x_[p_] != '"' && x_[p_] != '\'')) return false;
@@ -274,45 +283,41 @@ class ScanerXml {
       }
       a.valoare = x_.substr(v, p_ - v);
       ++p_;
-      a.declaratie = (a.prefix.empty() && a.local == "xmlns") || a.prefix == "xmlns";
-      cuSpatii = cuSpatii || a.declaratie || !a.prefix.empty();
-      for (const auto& b : brute_) {
+      const bool decl = declaratie(a);
+      cuSpatii = cuSpatii || decl || !a.spatiu.empty();
+      for (const auto& b : lista) {
         // A repeated name, or two names that could mean the same expanded name: left to expat.
-        if (b.tot == a.tot || (!a.declaratie && !b.declaratie && b.local == a.local)) return false;
+        if (b.nume == a.nume && (b.spatiu == a.spatiu || (!decl && !declaratie(b)))) return false;
       }
-      brute_.push_back(a);
+      lista.push_back(a);
     }
+    if (!cuSpatii) return deschide(tot, local, gol, adancime);  // plain names only
 
-    std::vector<AtributXml>& lista = c_.atribute_;
-    lista.clear();
-    if (!cuSpatii) {  // the common case: plain names only
-      for (const auto& a : brute_) lista.push_back({{}, a.local, a.valoare});
-      return deschide(tot, local, gol, adancime);
-    }
     // Namespace declarations first: they hold for the element's own name and attributes.
-    for (const auto& a : brute_) {
-      if (!a.declaratie) continue;
-      if (a.prefix.empty()) {
+    for (const auto& a : lista) {
+      if (!declaratie(a)) continue;
+      if (a.spatiu.empty()) {
         if (a.valoare == nsXml || a.valoare == nsXmlns) return false;
         legaturi_.push_back({{}, a.valoare, adancime});
       } else {
-        if (a.valoare.empty() || a.local == "xml" || a.local == "xmlns" || a.valoare == nsXml ||
+        if (a.valoare.empty() || a.nume == "xml" || a.nume == "xmlns" || a.valoare == nsXml ||
             a.valoare == nsXmlns)
           return false;
-        legaturi_.push_back({a.local, a.valoare, adancime});
+        legaturi_.push_back({a.nume, a.valoare, adancime});
       }
     }
     if (prefix == "xmlns") return false;
     std::string_view spatiuElement;
     if (!prefix.empty() && !uri(prefix, spatiuElement)) return false;
-    for (const auto& a : brute_) {
-      if (a.declaratie) continue;
-      AtributXml at;
-      at.nume = a.local;
-      at.valoare = a.valoare;
-      if (!a.prefix.empty() && !uri(a.prefix, at.spatiu)) return false;
-      lista.push_back(at);
+    // Declarations leave the list; prefixes become their namespaces.
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+      AtributXml a = lista[i];
+      if (declaratie(a)) continue;
+      if (!a.spatiu.empty() && !uri(a.spatiu, a.spatiu)) return false;
+      lista[n++] = a;
     }
+    lista.resize(n);
     return deschide(tot, local, gol, adancime);
   }
 
@@ -424,17 +429,11 @@ class ScanerXml {
     return true;
   }
 
-  struct Bruta {
-    std::string_view tot, prefix, local, valoare;
-    bool declaratie = false;  // xmlns or xmlns:prefix
-  };
-
   std::string_view x_;
   CititorXml& c_;
   std::size_t p_ = 0;
   std::vector<Deschis> deschise_;
   std::vector<Legatura> legaturi_;
-  std::vector<Bruta> brute_;
   std::string tampon_;
 };
 
