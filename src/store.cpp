@@ -65,6 +65,12 @@ const char* textSql(Sql s) {
              "LIKE ? OR f.cale LIKE ?) LIMIT ?";
     case Sql::FragmenteNumar:
       return "SELECT COUNT(*) FROM fragmente";
+    case Sql::FragmenteCautaTrigrame:
+      // The same condition as the scan above, on the candidates that the index gives.
+      return "SELECT su.nume, COALESCE(su.descriere,''), su.cale, f.cale, f.text\n\t  FROM "
+             "fragmente_tri CROSS JOIN fragmente f ON f.id=fragmente_tri.rowid\n\t  JOIN surse su "
+             "ON su.id=f.sursa_id\n\t  WHERE fragmente_tri MATCH ? AND su.activa=1 AND (f.text "
+             "LIKE ? OR f.cale LIKE ?) LIMIT ?";
     case Sql::Numar_:
       break;
   }
@@ -226,6 +232,10 @@ Rezultat<Store::Pool::Imprumut> Store::Pool::ia() {
     auto noua = Conexiune::deschide(cale);
     if (!noua.ok()) return Eroare{noua.eroare()};
     c = std::move(*noua);
+    // A connection without the triggers would leave the index behind on its writes.
+    if (trigrame.load(std::memory_order_acquire)) {
+      if (auto r = store::legaTrigrame(c->db()); !r.ok()) return Eroare{r.eroare()};
+    }
   }
   return Imprumut(this, std::move(l), std::move(c));
 }
@@ -263,6 +273,8 @@ Rezultat<void> Store::creeaza() {
   sqlite3* db = (*c)->db();
   if (auto r = store::executaText(db, store::schema); !r.ok()) return r;
   for (const char* m : store::migrari) (void)store::executaText(db, m);
+  // Like the migrations above, a failure here is not an error: searches then scan.
+  pool_->trigrame.store(store::pregatesteTrigrame(db), std::memory_order_release);
   return {};
 }
 

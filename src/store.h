@@ -56,7 +56,8 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Runs the schema script, then both migrations (their errors ignored).
+  // Runs the schema script, then the migrations (their errors ignored), the last of which
+  // builds the trigram index under the fragment search and brings it in step.
   Rezultat<void> creeaza();
 
   std::string Setare(const std::string& cheie, const std::string& implicit);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store.h"
@@ -43,11 +44,23 @@ enum class Sql {
   FragmentAdauga,
   FragmenteCauta,
   FragmenteNumar,
+  FragmenteCautaTrigrame,
   Numar_,
 };
 inline constexpr size_t nrSql = static_cast<size_t>(Sql::Numar_);
 
 const char* textSql(Sql s);
+
+// The trigram index under the fragment search (store_trigrame.cpp).
+// Creates the index when missing, brings it in step with `fragmente` when a build without it
+// wrote the file, and binds the triggers on this connection; true when searches may use it.
+bool pregatesteTrigrame(sqlite3* db);
+// Binds the triggers that keep the index in step on one more connection.
+Rezultat<void> legaTrigrame(sqlite3* db);
+// The MATCH expression whose hits include every fragment that the LIKE pattern "%cautare%"
+// finds: the trigrams of the query's literal runs of 3 or more characters. None when no run is
+// that long (the search then scans).
+std::optional<std::string> filtruTrigrame(std::string_view cautare);
 
 // One SQLite connection with its cached statements; used by one thread at a time.
 class Conexiune {
@@ -159,6 +172,8 @@ struct Store::Pool {
 
   const std::string cale;
   std::atomic<bool> inchisa{false};
+  // Set once the trigram index is in step; every connection opened afterwards binds its triggers.
+  std::atomic<bool> trigrame{false};
   std::shared_mutex poarta;
   std::mutex mutexLibere;
   std::vector<std::unique_ptr<store::Conexiune>> libere;

@@ -86,6 +86,16 @@ Rezultat<std::vector<Potrivire>> Store::CautaFragmente(const std::string& cautar
   if (!i.ok()) return Eroare{i.eroare()};
   // Not escaped: "%" and "_" in the query keep their LIKE meaning.
   std::string tipar = "%" + cautare + "%";
+  // The index only narrows the candidates; the LIKE decides. A pattern over SQLite's limit goes
+  // to the scan, which reports it, even when the index would leave no candidate.
+  const bool inLimita = tipar.size() <= static_cast<std::size_t>(sqlite3_limit(
+                                            (*i)->db(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+  if (pool_->trigrame.load(std::memory_order_acquire) && inLimita) {
+    if (auto filtru = store::filtruTrigrame(cautare)) {
+      return i->lista<Potrivire>(Sql::FragmenteCautaTrigrame, citestePotrivire, *filtru, tipar,
+                                 tipar, limita);
+    }
+  }
   return i->lista<Potrivire>(Sql::FragmenteCauta, citestePotrivire, tipar, tipar, limita);
 }
 

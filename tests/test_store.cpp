@@ -79,7 +79,9 @@ TEST(CaleDate, PrimaPornireCreeazaTotul) {
   EXPECT_EQ(valoareBruta(fisier,
                          "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                          "WHERE name NOT LIKE 'sqlite%' ORDER BY name)"),
-            "conversatii,fragmente,idx_frag_sursa,idx_mesaje_conv,mesaje,setari,surse");
+            "conversatii,fragmente,fragmente_tri,fragmente_tri_config,fragmente_tri_data,"
+            "fragmente_tri_docsize,fragmente_tri_idx,idx_frag_sursa,idx_mesaje_conv,mesaje,"
+            "setari,surse");
   EXPECT_EQ(valoareBruta(fisier, "PRAGMA journal_mode"), "wal");
   // Opening a second time over the same file works (both migrations fail silently again).
   ASSERT_TRUE(deschis.store->Inchide().ok());
