@@ -16,10 +16,21 @@ Json setariJson(Nucleu& n) {
   return o;
 }
 
-// Indexes a copy of the source on a task of its own, then tells the page.
+Json inJson(const ProgresIndexare& p) {
+  return Json{{"id", p.id},
+              {"fisiere_gata", p.fisiereGata},
+              {"fisiere_total", p.fisiereTotal},
+              {"fragmente", p.fragmente},
+              {"octeti", p.octeti}};
+}
+
+// Indexes a copy of the source on a task of its own, telling the page how far it has come, then
+// that it has ended.
 Rezultat<void> indexeaza(const std::shared_ptr<Nucleu>& n, Sursa copie) {
   return pornesteSarcina([n, s = std::move(copie)]() mutable {
-    n->indexator->Indexeaza(s);
+    n->indexator->Indexeaza(s, [&](const ProgresIndexare& p) {
+      n->ctx->Emite("velkora:indexare", jsonText(inJson(p)));
+    });
     n->ctx->Emite("velkora:surse", "null");
   });
 }

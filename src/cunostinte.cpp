@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -163,20 +164,24 @@ std::string textPreaMare(std::optional<int64_t> marime) {
   return "Fișierul este prea mare pentru indexare: peste " + limita + ".";
 }
 
-// Stores the fragments of one file's text; returns how many inserts succeeded.
-int64_t stocheaza(Store& store, const std::string& sursaId, const std::string& cale,
-                  std::string_view text) {
+// Stores the fragments of one file's text in the run's group; a failed insert is passed over.
+void stocheaza(GrupFragmente& grup, const std::string& sursaId, const std::string& cale,
+               std::string_view text) {
   const auto vederi = taieInVederi(text);
-  int64_t stocate = 0;
   for (std::size_t i = 0; i < vederi.size(); ++i) {
     std::string fragment(vederi[i]);
     if (i + 1 == vederi.size()) {
       fragment += '\n';
       if (doarSpatii(fragment)) break;
     }
-    if (store.AdaugaFragment(sursaId, cale, fragment).ok()) ++stocate;
+    (void)grup.AdaugaFragment(sursaId, cale, fragment);
   }
-  return stocate;
+}
+
+int64_t acumMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -184,7 +189,7 @@ int64_t stocheaza(Store& store, const std::string& sursaId, const std::string& c
 Indexator::Indexator(std::shared_ptr<Store> store, Observator observator)
     : store_(std::move(store)), observator_(std::move(observator)) {}
 
-void Indexator::Indexeaza(Sursa& sursa) {
+void Indexator::Indexeaza(Sursa& sursa, const Progres& progres) {
   {
     std::unique_lock lacat(mutex_);
     if (inLucru_.contains(sursa.ID)) {
@@ -210,7 +215,7 @@ void Indexator::Indexeaza(Sursa& sursa) {
   } eliberare{*this, sursa.ID};
 
   try {
-    ruleaza(sursa);
+    ruleaza(sursa, progres);
   } catch (const std::exception&) {
     // Only an allocation can fail here; the run ends "esuat" instead of taking the program down.
     sursa.Stare = "esuat";
@@ -219,7 +224,7 @@ void Indexator::Indexeaza(Sursa& sursa) {
   }
 }
 
-void Indexator::ruleaza(Sursa& sursa) {
+void Indexator::ruleaza(Sursa& sursa, const Progres& progres) {
   Store& store = *store_;
   // A source deleted before its turn came is not indexed: its fragments would be orphans.
   if (reciteste(store, sursa) == RandSursa::Sters) return;
@@ -229,8 +234,28 @@ void Indexator::ruleaza(Sursa& sursa) {
     auto r = store.ActualizeazaIndexare(sursa);
     if (r.ok() && !*r) (void)store.StergeFragmente(sursa.ID);
   };
+  GrupFragmente grup = store.GrupeazaFragmente();
+  // An observer sees what is stored, and may write itself: the group is committed first.
   auto anunta = [&](Etapa e) {
-    if (observator_) observator_(e, sursa);
+    if (!observator_) return;
+    (void)grup.Incheie();
+    observator_(e, sursa);
+  };
+  ProgresIndexare stadiu{sursa.ID};
+  int64_t ultimul = 0;
+  auto raporteaza = [&](bool final) {
+    if (!progres) return;
+    const int64_t acum = acumMs();
+    if (!final && stadiu.fisiereGata > 0 && acum - ultimul < kIntervalProgresMs) return;
+    ultimul = acum;
+    stadiu.fragmente = final ? grup.Stocate() : grup.Inserate();
+    progres(stadiu);
+  };
+  // The outcome is written only once the last group is committed.
+  auto termina = [&] {
+    (void)grup.Incheie();
+    raporteaza(true);
+    scrie();
   };
 
   sursa.Stare = "indexare";
@@ -243,7 +268,7 @@ void Indexator::ruleaza(Sursa& sursa) {
   if (::stat(radacina.c_str(), &st) != 0) {
     sursa.Stare = "esuat";
     sursa.Detalii = radacina + ": " + textErrno(errno);
-    scrie();
+    termina();
     return;
   }
 
@@ -255,9 +280,12 @@ void Indexator::ruleaza(Sursa& sursa) {
     lista.push_back({radacina, radacina});
   }
 
-  int64_t fragmente = 0, octeti = 0;
+  int64_t octeti = 0;
   std::string continut;
+  stadiu.fisiereTotal = static_cast<int64_t>(lista.size());
+  raporteaza(false);
   for (const auto& f : lista) {
+    grup.IncheieDacaAExpirat();
     // A folder's file was under 2 MiB when listed; one that has grown past the bound since is
     // passed over like any file that cannot be read.
     const Citire c = citesteTot(f.cale, kMaxOctetiSursaFisier, continut);
@@ -265,20 +293,22 @@ void Indexator::ruleaza(Sursa& sursa) {
       sursa.Stare = "esuat";
       sursa.Detalii =
           textPreaMare(S_ISREG(st.st_mode) ? std::optional<int64_t>(st.st_size) : std::nullopt);
-      scrie();
+      termina();
       return;
     }
-    if (c != Citire::Ok || !esteUtf8(continut)) {
-      anunta(Etapa::Fisier);
-      continue;
+    if (c == Citire::Ok && esteUtf8(continut)) {
+      octeti += static_cast<int64_t>(continut.size());
+      stocheaza(grup, sursa.ID, f.caleStocata, continut);
     }
-    octeti += static_cast<int64_t>(continut.size());
-    fragmente += stocheaza(store, sursa.ID, f.caleStocata, continut);
+    ++stadiu.fisiereGata;
+    stadiu.octeti = octeti;
     anunta(Etapa::Fisier);
+    raporteaza(false);
   }
   continut = {};
 
-  sursa.Fragmente = fragmente;
+  (void)grup.Incheie();
+  sursa.Fragmente = grup.Stocate();
   sursa.Octeti = octeti;
   sursa.Indexata = Timp::Acum();
   sursa.Stare = "indexat";
@@ -289,5 +319,5 @@ void Indexator::ruleaza(Sursa& sursa) {
   } else {
     sursa.Detalii = std::to_string(lista.size()) + " fișiere";
   }
-  scrie();
+  termina();
 }

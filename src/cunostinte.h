@@ -38,6 +38,17 @@ std::vector<std::string> taieText(std::string_view text);
 // "N B" below 1024, "N KB" below 1048576, "N MB" above; N rounded down.
 std::string kb(int64_t octeti);
 
+// How far a run has come: listed files handled out of all listed, fragments inserted and bytes
+// of text read so far.
+struct ProgresIndexare {
+  std::string id;
+  int64_t fisiereGata = 0, fisiereTotal = 0, fragmente = 0, octeti = 0;
+};
+// Told of a run's progress on the run's own thread, at most once per `kIntervalProgres` while it
+// goes and once at its end, with the final counts.
+using Progres = std::function<void(const ProgresIndexare&)>;
+inline constexpr int64_t kIntervalProgresMs = 100;
+
 // Indexes sources into the store. One instance serves every indexing task of the program; it may
 // be called from any number of threads at once. Two runs of the same source never overlap: a run
 // waits until the earlier run of that source has ended, so the later one wins and fragments are
@@ -48,7 +59,7 @@ class Indexator {
   enum class Etapa {
     Asteapta,  // an earlier run of the same source is still going; this one waits for it
     Incepe,    // the status "indexare" is written and the old fragments are deleted
-    Fisier,    // one listed file has been handled (its fragments, if any, are stored)
+    Fisier,    // one listed file has been handled (its fragments, if any, are committed)
   };
   using Observator = std::function<void(Etapa, const Sursa&)>;
 
@@ -59,10 +70,11 @@ class Indexator {
   // and updates `sursa` in place with the outcome. The run writes only the fields it owns
   // (status, details, fragment count, bytes, time), so a rename, a new description or a switch
   // made meanwhile survives. A source deleted before or during the run leaves no fragments.
-  void Indexeaza(Sursa& sursa);
+  // The fragments are inserted in groups (GrupFragmente); `progres` (may be empty) follows the run.
+  void Indexeaza(Sursa& sursa, const Progres& progres = {});
 
  private:
-  void ruleaza(Sursa& sursa);
+  void ruleaza(Sursa& sursa, const Progres& progres);
 
   std::shared_ptr<Store> store_;
   Observator observator_;

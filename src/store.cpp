@@ -205,9 +205,12 @@ using store::Conexiune;
 using store::Sql;
 
 Store::Pool::Imprumut::~Imprumut() {
-  if (c_ == nullptr) return;
-  std::lock_guard<std::mutex> l(pool_->mutexLibere);
-  pool_->libere.push_back(std::move(c_));
+  if (c_ != nullptr) pool_->inapoi(std::move(c_));
+}
+
+void Store::Pool::inapoi(std::unique_ptr<Conexiune> c) {
+  std::lock_guard<std::mutex> l(mutexLibere);
+  libere.push_back(std::move(c));
 }
 
 Rezultat<store::Pas> Store::Pool::Imprumut::pregateste(Sql s) {
@@ -220,6 +223,12 @@ Rezultat<Store::Pool::Imprumut> Store::Pool::ia() {
   if (inchisa.load(std::memory_order_acquire)) return Eroare{store::textInchisa};
   std::shared_lock<std::shared_mutex> l(poarta);
   if (inchisa.load(std::memory_order_acquire)) return Eroare{store::textInchisa};
+  auto c = conexiune();
+  if (!c.ok()) return Eroare{c.eroare()};
+  return Imprumut(this, std::move(l), std::move(*c));
+}
+
+Rezultat<std::unique_ptr<Conexiune>> Store::Pool::conexiune() {
   std::unique_ptr<Conexiune> c;
   {
     std::lock_guard<std::mutex> lib(mutexLibere);
@@ -237,7 +246,7 @@ Rezultat<Store::Pool::Imprumut> Store::Pool::ia() {
       if (auto r = store::legaTrigrame(c->db()); !r.ok()) return Eroare{r.eroare()};
     }
   }
-  return Imprumut(this, std::move(l), std::move(c));
+  return c;
 }
 
 Rezultat<void> Store::Pool::inchide() {

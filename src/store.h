@@ -49,6 +49,7 @@ Json inJson(const Potrivire& p);
 std::string CaleDate();
 
 struct DeschidereStore;
+class GrupFragmente;
 
 class Store {
  public:
@@ -86,6 +87,9 @@ class Store {
   Rezultat<void> StergeFragmente(const std::string& sursaId);
   Rezultat<void> AdaugaFragment(const std::string& sursaId, const std::string& cale,
                                 const std::string& text);
+  // The same inserts as AdaugaFragment, grouped into transactions for one indexing run.
+  // (store_grup.cpp)
+  GrupFragmente GrupeazaFragmente();
   Rezultat<std::vector<Potrivire>> CautaFragmente(const std::string& cautare, int64_t limita);
   int64_t NrFragmente();
 
@@ -97,7 +101,54 @@ class Store {
   explicit Store(std::unique_ptr<Pool> pool);
   std::unique_ptr<Pool> pool_;
   friend struct DeschidereStore;
+  friend class GrupFragmente;
   friend DeschidereStore DeschideStoreLa(const std::string& cale);
+};
+
+namespace store {
+class Conexiune;
+}
+
+// One indexing run's fragment inserts, AdaugaFragment's statement each, grouped into transactions
+// of at most 256 fragments that stay open at most 250 ms: a crash loses at most the group in
+// progress, other writers wait at most that long, and searches see the fragments group by group.
+// Used by one thread; must not outlive its store. Any other write of the same thread waits for
+// the open group, so commit it first (Incheie).
+class GrupFragmente {
+ public:
+  static constexpr int64_t kMaxFragmente = 256;
+  static constexpr int64_t kMaxMilisecunde = 250;
+
+  GrupFragmente(GrupFragmente&&) noexcept;
+  GrupFragmente& operator=(GrupFragmente&&) = delete;
+  // Commits the open group.
+  ~GrupFragmente();
+
+  // Inserts one fragment in the open group (opening one when none is), and commits the group once
+  // it is full or old enough. An error when the insert failed; a failed commit loses the group.
+  Rezultat<void> AdaugaFragment(const std::string& sursaId, const std::string& cale,
+                                const std::string& text);
+  // Commits the open group when it is 250 ms old: a run calls it between files, so that a slow
+  // file does not hold the write lock.
+  void IncheieDacaAExpirat();
+  // Commits the open group now; its error, if any (the group's fragments are then lost).
+  Rezultat<void> Incheie();
+
+  // Fragments inserted so far, and those of them whose group has committed.
+  int64_t Inserate() const { return inserate_; }
+  int64_t Stocate() const { return stocate_; }
+
+ private:
+  friend class Store;
+  explicit GrupFragmente(Store::Pool* pool);
+  Rezultat<void> incheie();  // with the pool's gate held
+  void pierde();             // the open group is gone: its fragments no longer count
+
+  Store::Pool* pool_;
+  std::unique_ptr<store::Conexiune> c_;
+  bool deschis_ = false;
+  int64_t inGrup_ = 0, inserate_ = 0, stocate_ = 0;
+  int64_t inceput_ = 0;  // steady clock, milliseconds, when the open group began
 };
 
 // The store together with the outcome of creating its schema (the store is null only when the

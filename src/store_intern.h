@@ -168,6 +168,10 @@ struct Store::Pool {
 
   // A connection for the calling thread, or the reason there is none.
   Rezultat<Imprumut> ia();
+  // A free connection, or a new one; the caller holds the gate shared and has checked `inchisa`.
+  Rezultat<std::unique_ptr<store::Conexiune>> conexiune();
+  // Gives back a connection that was taken out with conexiune().
+  void inapoi(std::unique_ptr<store::Conexiune> c);
   Rezultat<void> inchide();
 
   const std::string cale;

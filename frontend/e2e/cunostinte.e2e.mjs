@@ -46,6 +46,9 @@ after(async () => {
 });
 
 const rand = () => p.getByTestId('rand-sursa');
+// The state of a source being indexed, with the counts of its run.
+const PROGRES = /^Se indexează… ([\d.]+) \/ ([\d.]+) fișiere · ([\d.]+) fragmente$/;
+const numar = (t) => Number(t.replaceAll('.', ''));
 const stoc = () => p.getByTestId('stoc');
 
 describe('knowledge base', () => {
@@ -79,7 +82,9 @@ describe('knowledge base', () => {
     const stari = await p.evaluate(() => window.__stari);
     console.log('stări văzute:', stari.join(' → '));
     assert.equal(stari[stari.length - 1], 'Indexat');
-    for (const s of stari) assert.ok(['În așteptare', 'Se indexează…', 'Indexat'].includes(s), `stare neașteptată ${s}`);
+    for (const s of stari) {
+      assert.ok(['În așteptare', 'Se indexează…', 'Indexat'].includes(s) || PROGRES.test(s), `stare neașteptată ${s}`);
+    }
 
     const [sursa] = await web.apel('Surse');
     assert.deepEqual(
@@ -158,5 +163,49 @@ describe('knowledge base', () => {
     await p.getByRole('button', { name: 'Setări' }).click();
     await p.getByRole('button', { name: 'Knowledge base' }).click();
     assert.equal(await p.getByRole('searchbox', { name: 'Caută în surse' }).inputValue(), '');
+  });
+
+  test('un folder de 2.000 de fișiere își arată progresul în rând, cu bara sub el, până la „Indexat”', async () => {
+    const mare = path.join(lucru, 'mare');
+    for (let i = 0; i < 2000; i++) {
+      const d = path.join(mare, `d${i % 20}`);
+      fs.mkdirSync(d, { recursive: true });
+      const linie = `export const valoare${i} = "text de indexat pentru fișierul ${i}";\n`;
+      fs.writeFileSync(path.join(d, `f${i}.ts`), linie.repeat(120));
+    }
+    await p.evaluate(() => {
+      window.__stari = [];
+      window.__bare = [];
+      // The width of the progress bar each time the row's state changes.
+      new MutationObserver(() => {
+        const b = document.querySelector('[data-test="stare-sursa"] [role="progressbar"] > *');
+        if (b) window.__bare.push(b.style.width);
+      }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    await p.getByRole('button', { name: 'Adaugă sursă' }).click();
+    await p.getByRole('textbox', { name: 'Cale' }).fill(mare);
+    await p.getByRole('button', { name: 'Indexează' }).click();
+    await rand().filter({ hasText: 'mare' }).waitFor();
+    await p.getByTestId('stare-sursa').filter({ hasText: 'Indexat' }).waitFor({ timeout: 120_000 });
+
+    const stari = await p.evaluate(() => window.__stari);
+    const progres = stari.filter((s) => PROGRES.test(s)).map((s) => s.match(PROGRES).slice(1).map(numar));
+    console.log(`${progres.length} stări de progres, prima ${stari.find((s) => PROGRES.test(s))}`);
+    assert.ok(progres.length > 0, `niciun progres văzut: ${stari.join(' → ')}`);
+    for (const [i, [gata, total, fragmente]] of progres.entries()) {
+      assert.equal(total, 2000);
+      assert.ok(gata <= total);
+      if (i > 0) {
+        assert.ok(gata >= progres[i - 1][0], 'fișierele gata nu scad');
+        assert.ok(fragmente >= progres[i - 1][2], 'fragmentele nu scad');
+      }
+    }
+    assert.equal(stari[stari.length - 1], 'Indexat');
+    const bare = await p.evaluate(() => window.__bare);
+    assert.ok(bare.length > 0 && bare.every((w) => /^\d+(\.\d+)?%$/.test(w)), `bare: ${bare.slice(0, 5)}`);
+    const [sursa] = (await web.apel('Surse')).filter((s) => s.nume === 'mare');
+    assert.equal(sursa.detalii, '2000 fișiere');
+    assert.ok(sursa.fragmente >= 2000);
+    assert.match(await rand().innerText(), new RegExp(`${sursa.fragmente} fragmente`));
   });
 });

@@ -26,8 +26,10 @@
 //            after that id, and events emitted while no stream is connected wait for the next
 //            one. The page relies on EventSource's own reconnection.
 //            "__gata" is answered with null there too; nothing waits for it.
-//   Event names: "velkora:<conversation id>" (one agent event each, {"tip":"inchis"} last) and
-//   "velkora:surse" (no data, after every indexing run).
+//   Event names: "velkora:<conversation id>" (one agent event each, {"tip":"inchis"} last),
+//   "velkora:indexare" ({"id": source id, "fisiere_gata": n, "fisiere_total": n, "fragmente": n,
+//   "octeti": n}: how far an indexing run has come, at most 10 times a second while it goes and
+//   once at its end) and "velkora:surse" (no data, after every indexing run).
 #include <functional>
 #include <string>
 #include <string_view>

@@ -23,7 +23,16 @@
  *     "data: <JSON>". A broken stream is left to EventSource's own reconnection: it sends the
  *     last id it saw, and the core first replays every event kept after it.
  */
-import type { CerereAprobare, Conversatie, Ev, Mesaj, Setari, Stare, Sursa } from './tipuri';
+import type {
+  CerereAprobare,
+  Conversatie,
+  Ev,
+  Mesaj,
+  ProgresIndexare,
+  Setari,
+  Stare,
+  Sursa,
+} from './tipuri';
 import { Felii } from './felii';
 
 /** A failed call: the message is the core's own error text. */
@@ -283,6 +292,9 @@ export function creeazaApi(t: Transport) {
       t.asculta('velkora:' + id, (d) => f((d ?? { tip: '' }) as Ev)),
     /** "velkora:surse", sent after every indexing run. */
     peSurse: (f: () => void) => t.asculta('velkora:surse', () => f()),
+    /** "velkora:indexare": how far a running indexing has come. */
+    peIndexare: (f: (p: ProgresIndexare) => void) =>
+      t.asculta('velkora:indexare', (d) => f(d as ProgresIndexare)),
   };
 }
 

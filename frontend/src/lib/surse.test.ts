@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { afisate, colectii, cuvantSurse, etichetaStareSursa, totalFragmente } from './surse';
-import type { Sursa } from './tipuri';
+import {
+  afisate,
+  colectii,
+  cuProgres,
+  cuvantSurse,
+  etichetaStareSursa,
+  fractieProgres,
+  progreseInCurs,
+  textProgres,
+  totalFragmente,
+} from './surse';
+import type { ProgresIndexare, Sursa } from './tipuri';
 
 const s = (id: string, nume: string, cale: string, colectie: string, fragmente: number): Sursa => ({
   id,
@@ -69,5 +79,42 @@ describe('counts and labels', () => {
     ['ciudat', 'ciudat', ''],
   ])('state %s', (stare, text, stil) => {
     expect(etichetaStareSursa(stare)).toEqual({ text, stil });
+  });
+});
+
+describe('indexing progress in a row', () => {
+  const p = (gata: number, total: number, fragmente: number): ProgresIndexare => ({
+    id: '1',
+    fisiere_gata: gata,
+    fisiere_total: total,
+    fragmente,
+    octeti: 0,
+  });
+
+  it.each([
+    [p(120, 800, 4312), 'Se indexează… 120 / 800 fișiere · 4.312 fragmente', 0.15],
+    [p(0, 0, 0), 'Se indexează… 0 / 0 fișiere · 0 fragmente', 0],
+    [p(2000, 2000, 1234567), 'Se indexează… 2.000 / 2.000 fișiere · 1.234.567 fragmente', 1],
+    [p(5, 4, 9), 'Se indexează… 5 / 4 fișiere · 9 fragmente', 1],
+  ])('%o reads %s', (progres, text, fractie) => {
+    expect(textProgres(progres)).toBe(text);
+    expect(fractieProgres(progres)).toBeCloseTo(fractie);
+  });
+
+  it('shows only while the source is being indexed, and a load drops finished runs', () => {
+    const inCurs = { ...surse[0], stare: 'indexare' };
+    const asteapta = { ...surse[1], stare: 'nou' };
+    const gata = { ...surse[2], stare: 'indexat' };
+    expect(cuProgres(inCurs, p(1, 2, 3))).toBe(true);
+    expect(cuProgres(asteapta, { ...p(1, 2, 3), id: '2' })).toBe(true);
+    expect(cuProgres(gata, { ...p(1, 2, 3), id: '3' })).toBe(false);
+    expect(cuProgres(inCurs, undefined)).toBe(false);
+    const progrese = {
+      '1': p(1, 2, 3),
+      '2': { ...p(1, 2, 3), id: '2' },
+      '3': { ...p(2, 2, 5), id: '3' },
+      gone: { ...p(1, 1, 1), id: 'gone' },
+    };
+    expect(Object.keys(progreseInCurs([inCurs, asteapta, gata], progrese)).sort()).toEqual(['1', '2']);
   });
 });

@@ -1,6 +1,7 @@
 // The knowledge base: collections, the shown sources, totals and state labels.
-import type { Sursa } from './tipuri';
+import type { ProgresIndexare, Sursa } from './tipuri';
 import type { Stil } from './text';
+import { numarRo } from './text';
 
 export const TOATE = 'Toate sursele';
 
@@ -51,4 +52,40 @@ export function etichetaStareSursa(stare: string): { text: string; stil: Stil } 
     default:
       return { text: stare, stil: '' };
   }
+}
+
+/** Whether a source's row shows a run's progress: it is being indexed and a report has come. */
+export function cuProgres(s: Sursa, p: ProgresIndexare | undefined): p is ProgresIndexare {
+  return p !== undefined && (s.stare === 'indexare' || s.stare === 'nou');
+}
+
+/** "Se indexează… 120 / 800 fișiere · 4.312 fragmente". */
+export function textProgres(p: ProgresIndexare): string {
+  return (
+    `Se indexează… ${numarRo(p.fisiere_gata)} / ${numarRo(p.fisiere_total)} fișiere · ` +
+    `${numarRo(p.fragmente)} fragmente`
+  );
+}
+
+/** The share of listed files handled, from 0 to 1 (0 while nothing is listed). */
+export function fractieProgres(p: ProgresIndexare): number {
+  const total = Number(p.fisiere_total) || 0;
+  if (total <= 0) return 0;
+  return Math.min(1, Math.max(0, (Number(p.fisiere_gata) || 0) / total));
+}
+
+/**
+ * The reports worth keeping after a load: those of sources still being indexed. A run that has
+ * ended shows its stored outcome instead.
+ */
+export function progreseInCurs(
+  surse: Sursa[],
+  progrese: Record<string, ProgresIndexare>,
+): Record<string, ProgresIndexare> {
+  const rez: Record<string, ProgresIndexare> = {};
+  for (const s of surse) {
+    const p = progrese[s.id];
+    if (cuProgres(s, p)) rez[s.id] = p;
+  }
+  return rez;
 }

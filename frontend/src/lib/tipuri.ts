@@ -64,6 +64,15 @@ export interface Sursa {
   indexata?: string | null;
 }
 
+/** How far an indexing run has come ("velkora:indexare"). */
+export interface ProgresIndexare {
+  id: string;
+  fisiere_gata: number;
+  fisiere_total: number;
+  fragmente: number;
+  octeti: number;
+}
+
 /** One progress report of an answer on a conversation's channel. */
 export interface Ev {
   tip: string;
