@@ -1,6 +1,8 @@
 // Indexing a generated tree of 4000 text files (about 40 MB) into a real database file, beside
-// the storage limit: the same fragments inserted through raw sqlite3 autocommit statements on a
-// database with the same schema and settings. Prints files/s, MB/s, fragments/s and the ratio.
+// two baselines on the same fragments: raw sqlite3 autocommit statements on a database with the
+// same schema and settings, and the store's AdaugaFragment called once per fragment in autocommit
+// (how a run stored them before it grouped its inserts; the trigram index's triggers included).
+// Prints files/s, MB/s, fragments/s and the ratios.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -127,10 +129,33 @@ void sqliteBrut(benchmark::State& st, Masura& m) {
   raport(st, m.secunde, kFisiere * st.iterations(), a.octeti * st.iterations(), m.fragmente);
 }
 
+void storeAutocommit(benchmark::State& st, Masura& m) {
+  Arbore& a = arbore();
+  DosarTemporar dosar;
+  auto d = DeschideStoreLa(dosar / "velkora.db");
+  if (!d.store || !d.eroare.ok()) {
+    st.SkipWithError("nu pot deschide baza de date");
+    return;
+  }
+  const std::string id = uuidNou();
+  for (auto _ : st) {
+    (void)d.store->StergeFragmente(id);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& [c, text] : a.fragmente) {
+      if (!d.store->AdaugaFragment(id, c, text).ok()) st.SkipWithError("AdaugaFragment");
+    }
+    const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+    st.SetIterationTime(dt.count());
+    m.secunde += dt.count();
+    m.fragmente += static_cast<int64_t>(a.fragmente.size());
+  }
+  raport(st, m.secunde, kFisiere * st.iterations(), a.octeti * st.iterations(), m.fragmente);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Masura mIndexare, mBrut;
+  Masura mIndexare, mBrut, mStore;
   benchmark::RegisterBenchmark("Indexare/4000_fisiere",
                                [&](benchmark::State& st) { indexare(st, mIndexare); })
       ->Iterations(1)
@@ -138,6 +163,11 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SqliteBrut/aceleasi_fragmente_autocommit",
                                [&](benchmark::State& st) { sqliteBrut(st, mBrut); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("StoreAutocommit/AdaugaFragment_cate_unul",
+                               [&](benchmark::State& st) { storeAutocommit(st, mStore); })
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -151,6 +181,13 @@ int main(int argc, char** argv) {
     const double vb = static_cast<double>(mBrut.fragmente) / mBrut.secunde;
     std::printf("fragmente/s: indexare %.0f, sqlite3 brut %.0f; raport indexare/brut = %.2f\n", vi,
                 vb, vi / vb);
+    if (mStore.secunde > 0) {
+      const double vs = static_cast<double>(mStore.fragmente) / mStore.secunde;
+      std::printf(
+          "fragmente/s: AdaugaFragment câte unul %.0f; raport indexare/câte unul = %.2f (țintă "
+          ">= 5)\n",
+          vs, vi / vs);
+    }
   }
   return 0;
 }
