@@ -2,7 +2,8 @@
 // in 500 sources, in one file built once per run in a temporary folder. Compares CautaFragmente
 // (trigram index, then LIKE) with the plain LIKE scan on the same file, for a query that finds
 // nothing and one that finds a few fragments, and prints the size of the file without and with
-// the index and the time the start-up migration takes to build it.
+// the index, the time the start-up migration takes to build it and the time a later start takes
+// to check it.
 // VELKORA_BENCH_FRAGMENTE sets another fragment count (a quicker run).
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -188,6 +189,11 @@ int main() {
   std::printf("migrarea a construit indexul în %.1f s; %.1f MB cu index (%.2f x)\n", migrare / 1000,
               static_cast<double>(cuIndex) / 1048576.0,
               static_cast<double>(cuIndex) / static_cast<double>(faraIndex));
+
+  // Every later start only checks that the index is in step.
+  t0 = Ceas::now();
+  { auto iar = DeschideStoreLa(cale); }
+  std::printf("o pornire ulterioară (verificarea indexului): %.1f ms\n", ms(Ceas::now() - t0));
 
   sqlite3* brut = nullptr;
   sqlite3_open_v2(cale.c_str(), &brut, SQLITE_OPEN_READONLY, nullptr);
