@@ -8,6 +8,7 @@ PACHETE=(
   build-essential cmake pkg-config ninja-build clang clang-format libclang-rt-14-dev
   libcurl4-openssl-dev libssh-dev libzip-dev libdeflate-dev libexpat1-dev libre2-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libsimdjson-dev
   xvfb xauth imagemagick libgl1-mesa-dri fonts-dejavu-core dbus-x11 x11-utils
   chromium openssh-server openssh-client
   python3-openpyxl python3-docx pandoc html2text

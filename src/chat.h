@@ -2,7 +2,8 @@
 // The agent: one answer of the model to a conversation, step by step, with its tool calls.
 //
 //   cerereAPI / msgAPI / apelAPI    the records sent to the model server (keys in wire order)
-//   bucataAPI, citesteBucata        one streamed chunk of the answer, decoded leniently
+//   bucataAPI, DecodorBucati        one streamed chunk of the answer, decoded leniently
+//   unireSurogate, reparaSurogate   UTF-16 surrogate halves split over two chunks, joined
 //   filtruGandire                   removes <think>…</think> sections from streamed text
 //   ev                              one progress report of an answer, as the page receives it
 //   Agent::unPas                    one streamed request to the model server
@@ -75,6 +76,10 @@ struct usageAPI {
   int64_t PromptTokens = 0, CompletionTokens = 0;
 };
 
+// The text fields of a decoded chunk keep a lone UTF-16 surrogate escape ("\ud83d" with no
+// partner in the same string) in its three-byte form (ED A0..BF xx, as WTF-8 writes it), so that
+// the halves of a pair that a server split over two chunks can still be joined. "content",
+// "reasoning_content" and "arguments" keep them; every other string has them as U+FFFD already.
 struct deltaAPI {
   std::string Content, Reasoning;
   std::vector<apelAPI> ToolCalls;  // fragments; one without "index" has Index 0
@@ -96,8 +101,48 @@ struct BucataCitita {
   bool valida = false;            // the payload is a well-formed chunk
   bucataAPI bucata;               // meaningful only when valida
   std::optional<usageAPI> usage;  // taken even from a chunk that is otherwise not valid
+  // An object with "error" and without "choices" (or with null "choices"): the error's
+  // "message" when it is an object with a string one, the string when it is one, its JSON text
+  // otherwise.
+  std::optional<std::string> eroare;
 };
+
+// Decodes the chunks of one stream, reading only the members listed above. A string member with
+// the wrong type makes its record invalid; a malformed escape inside a string becomes U+FFFD
+// and the rest of the string is kept. Keeps its parser and buffer from one chunk to the next:
+// one decoder per step, never shared between threads.
+class DecodorBucati {
+ public:
+  DecodorBucati();
+  ~DecodorBucati();
+  DecodorBucati(const DecodorBucati&) = delete;
+  DecodorBucati& operator=(const DecodorBucati&) = delete;
+
+  BucataCitita citeste(std::string_view payload);
+
+ private:
+  struct Stare;
+  std::unique_ptr<Stare> s_;
+};
+
+// One chunk decoded by a decoder of its own.
 BucataCitita citesteBucata(std::string_view payload);
+
+// The text with every pair of three-byte surrogate halves (high then low) joined into its
+// character and every other half replaced by U+FFFD: valid UTF-8 when the rest of it is.
+std::string reparaSurogate(std::string_view text);
+
+// Joins the pieces of one field (the content, or the reasoning) across chunks: a high surrogate
+// half at the end of a piece is held back and joined with a low half at the start of the next
+// one. One per field and step.
+struct unireSurogate {
+  std::string rest;  // the held high half (three bytes) or nothing
+
+  // The piece, preceded by the held half, as UTF-8 (see reparaSurogate).
+  std::string uneste(std::string_view bucata);
+  // At the end of the stream: U+FFFD for a half still held, otherwise nothing.
+  std::string termina();
+};
 
 // ---------------------------------------------------------------------------------------------
 // Thinking filter

@@ -104,6 +104,17 @@ Reguli reguliCurente(const Conversatie& conv, Store* store) {
   return r;
 }
 
+// The calls as the history sends them back to the model. Arguments that are not a JSON object
+// (a call cut off at the token limit) go as "{}": a server that checks them would refuse this
+// request and every later one. The stored trace keeps what the model wrote.
+std::vector<apelAPI> apeluriDeTrimis(std::vector<apelAPI> apeluri) {
+  for (apelAPI& a : apeluri) {
+    const Json j = citesteJson(a.Function.Arguments);
+    if (j.is_discarded() || !j.is_object()) a.Function.Arguments = "{}";
+  }
+  return apeluri;
+}
+
 msgAPI mesajAPI(std::string rol, std::string continut, std::vector<apelAPI> apeluri = {},
                 std::string idApel = {}) {
   msgAPI m;
@@ -171,7 +182,8 @@ void Agent::Raspunde(const Conversatie& conv, const Emitator& emit) const {
     } else if (m.Rol == "assistant") {
       msgAPI a = mesajAPI("assistant", m.Text);
       if (!m.Unelte.empty()) {
-        if (auto apeluri = citesteApeluri(m.Unelte)) a.ToolCalls = std::move(*apeluri);
+        if (auto apeluri = citesteApeluri(m.Unelte))
+          a.ToolCalls = apeluriDeTrimis(std::move(*apeluri));
       }
       istoric.push_back(std::move(a));
     } else if (m.Rol == "tool") {
@@ -188,7 +200,7 @@ void Agent::Raspunde(const Conversatie& conv, const Emitator& emit) const {
     }
     // A failure to store is not the model's business: the answer goes on from memory.
     (void)store->AdaugaMesaj(mesajNou(conv, "assistant", r->Text, urmaApeluri(r->Apeluri)));
-    istoric.push_back(mesajAPI("assistant", r->Text, r->Apeluri));
+    istoric.push_back(mesajAPI("assistant", r->Text, apeluriDeTrimis(r->Apeluri)));
     if (r->Apeluri.empty()) {
       ev gata = eveniment("gata");
       gata.Tokeni = r->Tokeni;

@@ -21,11 +21,14 @@ ev eveniment(std::string tip, std::string text) {
 struct Citire {
   const Conversatie& conv;
   const Emitator& emit;
+  DecodorBucati decodor;
   filtruGandire filtru;
+  unireSurogate surogatText, surogatGandire;
   std::string text;
   std::map<int64_t, apelAPI> apeluri;  // keyed by the server's index
   int64_t tokeni = 0;
-  bool gata = false;  // "[DONE]" seen
+  bool gata = false;                  // "[DONE]" seen
+  std::optional<std::string> eroare;  // the error the server sent inside the stream
 
   Citire(const Conversatie& conv, const Emitator& emit) : conv(conv), emit(emit) {}
 
@@ -33,6 +36,15 @@ struct Citire {
     if (bucata.empty()) return;
     text += bucata;
     emit(eveniment("text", std::move(bucata)));
+  }
+
+  void continut(const std::string& bucata) {
+    if (bucata.empty()) return;
+    textVizibil(conv.Gandire ? bucata : filtru.filtreaza(bucata));
+  }
+
+  void gandire(std::string bucata) {
+    if (!bucata.empty()) emit(eveniment("gandire", std::move(bucata)));
   }
 
   // Returns false once the answer is over.
@@ -45,13 +57,17 @@ struct Citire {
       gata = true;
       return false;
     }
-    BucataCitita b = citesteBucata(l);
+    BucataCitita b = decodor.citeste(l);
     if (b.usage) tokeni = b.usage->PromptTokens + b.usage->CompletionTokens;
+    if (b.eroare) {
+      eroare = std::move(b.eroare);
+      return false;
+    }
     if (!b.valida || b.bucata.Choices.empty()) return true;
 
     const deltaAPI& d = b.bucata.Choices.front().Delta;
-    if (!d.Reasoning.empty()) emit(eveniment("gandire", d.Reasoning));
-    if (!d.Content.empty()) textVizibil(conv.Gandire ? d.Content : filtru.filtreaza(d.Content));
+    if (!d.Reasoning.empty()) gandire(surogatGandire.uneste(d.Reasoning));
+    if (!d.Content.empty()) continut(surogatText.uneste(d.Content));
     for (const apelAPI& f : d.ToolCalls) {
       auto [it, nou] = apeluri.try_emplace(f.Index);
       apelAPI& a = it->second;
@@ -67,14 +83,19 @@ struct Citire {
         e.Unealta = f.Function.Name;
         emit(e);
       }
+      // Halves of a surrogate pair split between two fragments meet here and are joined once
+      // the call is complete.
       a.Function.Arguments += f.Function.Arguments;
     }
     return true;
   }
 
-  // The end of the answer: bytes the filter still holds outside a section are visible text
-  // (a reply may well end in "<"); a tail inside a section is thinking and goes.
+  // The end of the answer: a surrogate half still held is U+FFFD; bytes the filter still holds
+  // outside a section are visible text (a reply may well end in "<"); a tail inside a section is
+  // thinking and goes.
   void termina() {
+    gandire(surogatGandire.termina());
+    continut(surogatText.termina());
     if (!conv.Gandire && !filtru.inauntru) textVizibil(std::exchange(filtru.rest, {}));
   }
 };
@@ -126,6 +147,7 @@ Rezultat<RezultatPas> Agent::unPas(const Conversatie& conv, const std::vector<ms
   if (r->status != 200) {
     return Eroare{"modelul a răspuns " + std::to_string(r->status) + ": " + r->corp};
   }
+  if (citire.eroare) return Eroare{"modelul a trimis o eroare: " + *citire.eroare};
   citire.termina();
 
   // Every call in ascending index order, also when the server's numbering has gaps or does not
@@ -135,6 +157,7 @@ Rezultat<RezultatPas> Agent::unPas(const Conversatie& conv, const std::vector<ms
   pas.Tokeni = citire.tokeni;
   for (auto& [index, apel] : citire.apeluri) {
     if (apel.ID.empty()) apel.ID = uuidNou();
+    apel.Function.Arguments = reparaSurogate(apel.Function.Arguments);
     pas.Apeluri.push_back(std::move(apel));
   }
   return pas;

@@ -1,4 +1,4 @@
-// JSON forms of the wire records and the lenient decoding of streamed chunks.
+// JSON forms of the wire records and the reading of a stored tool-call trace.
 #include "chat.h"
 
 namespace {
@@ -40,30 +40,6 @@ bool citesteListaApeluri(const Json& j, std::vector<apelAPI>& lista) {
     lista.push_back(std::move(a));
   }
   return true;
-}
-
-bool citesteUsage(const Json& j, std::optional<usageAPI>& u) {
-  if (j.is_null()) return true;
-  if (!j.is_object()) return false;
-  usageAPI valoare;
-  if (!intreg(j, "prompt_tokens", valoare.PromptTokens) ||
-      !intreg(j, "completion_tokens", valoare.CompletionTokens))
-    return false;
-  u = valoare;
-  return true;
-}
-
-bool citesteAlegere(const Json& j, alegereAPI& a) {
-  if (j.is_null()) return true;
-  if (!j.is_object()) return false;
-  if (!sir(j, "finish_reason", a.FinishReason)) return false;
-  auto d = j.find("delta");
-  if (d == j.end() || d->is_null()) return true;
-  if (!d->is_object()) return false;
-  if (!sir(*d, "content", a.Delta.Content) || !sir(*d, "reasoning_content", a.Delta.Reasoning))
-    return false;
-  auto t = d->find("tool_calls");
-  return t == d->end() || citesteListaApeluri(*t, a.Delta.ToolCalls);
 }
 
 }  // namespace
@@ -128,28 +104,4 @@ std::optional<std::vector<apelAPI>> citesteApeluri(std::string_view text) {
   std::vector<apelAPI> lista;
   if (!citesteListaApeluri(j, lista)) return std::nullopt;
   return lista;
-}
-
-BucataCitita citesteBucata(std::string_view payload) {
-  BucataCitita rez;
-  Json j = citesteJson(payload);
-  if (j.is_discarded() || !j.is_object()) return rez;
-  // The usage counts even when another member of the chunk has the wrong form.
-  std::optional<usageAPI> usage;
-  auto u = j.find("usage");
-  if (u != j.end() && citesteUsage(*u, usage)) rez.usage = usage;
-  if (u != j.end() && !rez.usage && !u->is_null()) return rez;
-
-  auto c = j.find("choices");
-  if (c != j.end() && !c->is_null()) {
-    if (!c->is_array()) return rez;
-    for (const auto& element : *c) {
-      alegereAPI a;
-      if (!citesteAlegere(element, a)) return rez;
-      rez.bucata.Choices.push_back(std::move(a));
-    }
-  }
-  rez.bucata.Usage = rez.usage;
-  rez.valida = true;
-  return rez;
 }

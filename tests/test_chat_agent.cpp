@@ -2,6 +2,7 @@
 // the real executor.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -208,6 +209,88 @@ TEST(Raspunde, AlTreileaPasEsueazaIarCeleDinainteRamanStocate) {
   ASSERT_EQ(stocate.size(), 4u);
   for (const auto& s : stocate) EXPECT_NE(s.Text, "text pierdut");
   EXPECT_EQ(stocate[3].Unelte, R"({"id":"p2","nume":"surse_cunostinte"})");
+}
+
+TEST(Raspunde, EroareaTrimisaInFluxDupaTextDevineEvenimentEroare) {
+  MediuChat m;
+  Conversatie c = m.conversatie("citire");
+  RaspunsModel r;
+  r.bucati = {
+      flux::rol(), flux::text("Încep"),
+      flux::linie(R"({"error":{"code":500,"message":"out of memory","type":"server_error"}})")};
+  m.server.adauga(r);
+  Evenimente e;
+  m.agent->Raspunde(c, e.emitator());
+  EXPECT_EQ(e.tipuri(), "text,eroare");
+  EXPECT_EQ(e.lista().back().Text, "modelul a trimis o eroare: out of memory");
+  EXPECT_TRUE(m.mesaje(c).empty());
+}
+
+TEST(Raspunde, PerecheaDeSurogatDespartitaAjungeIntreagaInTextulStocat) {
+  MediuChat m;
+  Conversatie c = m.conversatie("citire", "auto", false);
+  RaspunsModel r;
+  r.bucati = {flux::rol(), flux::textBrut("1234567\\ud83d"),
+              flux::textBrut("\\ude00abcdefgh \\u0219i gata"), flux::done()};
+  m.server.adauga(r);
+  Evenimente e;
+  m.agent->Raspunde(c, e.emitator());
+  verificaInchidere(e, "gata");
+  auto stocate = m.mesaje(c);
+  ASSERT_EQ(stocate.size(), 1u);
+  EXPECT_EQ(stocate[0].Text,
+            "1234567\xF0\x9F\x98\x80"
+            "abcdefgh și gata");
+}
+
+// A llama.cpp server refuses every request whose history holds a tool call with arguments that
+// are not valid JSON; the model cut off at its token limit writes exactly such a call.
+TEST(Raspunde, ApelulTaiatLaLimitaNuStricaIstoriculUrmator) {
+  MediuChat m;
+  Conversatie c = m.conversatie("citire");
+  const std::string taiate = R"({"cale": "/home/u/proi)";
+  std::atomic<int> nr{0};
+  m.server.laCerere([&](const CerereModel& cerere) {
+    Json corp = citesteJson(cerere.corp);
+    for (const auto& mesaj : corp["messages"]) {
+      if (!mesaj.contains("tool_calls")) continue;
+      for (const auto& apel : mesaj["tool_calls"]) {
+        Json arg = citesteJson(apel["function"]["arguments"].get<std::string>());
+        if (arg.is_discarded() || !arg.is_object()) {
+          return raspunsStatus(500, R"({"error":{"code":500,"message":"Failed to parse tool )"
+                                    R"(call arguments as JSON","type":"server_error"}})");
+        }
+      }
+    }
+    if (nr++ > 0) return raspunsText({"Continui."});
+    RaspunsModel r;
+    r.bucati = {flux::rol(), flux::apeluri({{0, "t1", "citeste_fisier", ""}}),
+                flux::apeluri({{0, "", "", taiate}}), flux::sfarsit("length"), flux::done()};
+    return r;
+  });
+
+  m.mesaj(c, "user", "citește proiectul");
+  Evenimente e1;
+  m.agent->Raspunde(c, e1.emitator());
+  verificaInchidere(e1, "gata");
+  m.mesaj(c, "user", "mai departe");
+  Evenimente e2;
+  m.agent->Raspunde(c, e2.emitator());
+  verificaInchidere(e2, "gata");
+
+  ASSERT_EQ(m.server.cereri().size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    Json trimise = m.mesajeTrimise(i);
+    ASSERT_GE(trimise.size(), 3u);
+    EXPECT_EQ(trimise[2]["tool_calls"][0]["function"]["arguments"], "{}") << i;
+  }
+  // The stored trace keeps what the model wrote; the call's result is an error.
+  auto stocate = m.mesaje(c);
+  ASSERT_GE(stocate.size(), 3u);
+  Json urma = citesteJson(stocate[1].Unelte);
+  EXPECT_EQ(urma[0]["function"]["arguments"], taiate);
+  EXPECT_EQ(stocate[2].Rol, "tool");
+  EXPECT_FALSE(stocate[2].Text.empty());
 }
 
 TEST(Raspunde, EroareDePasLaPrimulPas) {

@@ -110,11 +110,49 @@ struct CazFlux {
   std::string text;
   std::vector<std::string> apeluri;  // "id|index|nume|argumente"; id "*" = any fresh UUID
   int64_t tokeni;
-  std::string evenimente;  // kinds in order
+  std::string evenimente;        // kinds in order
+  std::string textGandire = "";  // the "gandire" events joined
 };
 
 std::string descrie(const apelAPI& a) {
   return a.ID + "|" + std::to_string(a.Index) + "|" + a.Function.Name + "|" + a.Function.Arguments;
+}
+
+// Plays every case's stream to one step and checks what the step returned and emitted.
+void verificaFluxuri(const std::vector<CazFlux>& cazuri) {
+  MediuChat m;
+  for (const auto& caz : cazuri) {
+    SCOPED_TRACE(caz.nume);
+    RaspunsModel r;
+    r.bucati = caz.linii;
+    m.server.adauga(r);
+    Pas p;
+    ruleaza(m, m.conversatie("citire", "auto", caz.gandire), p);
+    ASSERT_TRUE(p.rezultat.ok()) << p.rezultat.eroare();
+    EXPECT_EQ(p.rezultat->Text, caz.text);
+    EXPECT_EQ(p.rezultat->Tokeni, caz.tokeni);
+    EXPECT_EQ(p.ev.tipuri(), caz.evenimente);
+    std::string textEvenimente;
+    for (const auto& e : p.ev.deTip("text")) textEvenimente += e.Text;
+    EXPECT_EQ(textEvenimente, caz.text);
+    ASSERT_EQ(p.rezultat->Apeluri.size(), caz.apeluri.size());
+    for (std::size_t i = 0; i < caz.apeluri.size(); ++i) {
+      const apelAPI& a = p.rezultat->Apeluri[i];
+      EXPECT_EQ(a.Type, "function");
+      if (caz.apeluri[i].substr(0, 2) == "*|") {
+        EXPECT_EQ(a.ID.size(), 36u);
+        EXPECT_EQ(descrie(a).substr(a.ID.size()), caz.apeluri[i].substr(1));
+      } else {
+        EXPECT_EQ(descrie(a), caz.apeluri[i]);
+      }
+    }
+    for (const auto& e : p.ev.deTip("unealta")) EXPECT_FALSE(e.Unealta.empty());
+    std::string gandire;
+    for (const auto& e : p.ev.deTip("gandire")) gandire += e.Text;
+    if (!caz.textGandire.empty()) {
+      EXPECT_EQ(gandire, caz.textGandire);
+    }
+  }
 }
 
 TEST(Pas, CitesteFluxulCaUnServerLlamaCpp) {
@@ -222,33 +260,169 @@ TEST(Pas, CitesteFluxulCaUnServerLlamaCpp) {
        0,
        "unealta,unealta"},
   };
-  MediuChat m;
+  verificaFluxuri(cazuri);
+}
+
+TEST(Pas, JumatatiDeSurogatDespartiteIntreBucatiSeUnesc) {
+  using namespace flux;
+  const std::string fata = "\xF0\x9F\x98\x80";      // U+1F600, "\ud83d\ude00"
+  const std::string ganditor = "\xF0\x9F\xA4\x94";  // U+1F914, "\ud83e\udd14"
+  const std::string inlocuitor = "\xEF\xBF\xBD";
+  const std::vector<CazFlux> cazuri = {
+      {"perechea despartita in continut, ca la un server real",
+       true,
+       {rol(), textBrut("1234567\\ud83d"), textBrut("\\ude00abcdefgh \\u0219i gata"), done()},
+       "1234567" + fata + "abcdefgh și gata",
+       {},
+       0,
+       "text,text"},
+      {"perechea despartita in gandire",
+       true,
+       {gandireBrut("hm \\ud83e"), gandireBrut("\\udd14!"), textBrut("ok"), done()},
+       "ok",
+       {},
+       0,
+       "gandire,gandire,text",
+       "hm " + ganditor + "!"},
+      {"perechea despartita in argumentele aceluiasi apel, cu alt apel intre ele",
+       true,
+       {apeluri({{0, "a", "scrie_fisier", ""}}), apeluri({{1, "b", "listeaza", ""}}),
+        argumenteBrut(0, "{\\\"text\\\":\\\"x\\ud83d"), argumenteBrut(1, "{}"),
+        argumenteBrut(0, "\\ude00\\\"}"), done()},
+       "",
+       {"a|0|scrie_fisier|{\"text\":\"x" + fata + "\"}", "b|1|listeaza|{}"},
+       0,
+       "unealta,unealta"},
+      {"continutul si gandirea se unesc fiecare cu ale lor",
+       true,
+       {textBrut("a\\ud83d"), gandireBrut("\\udd14"), textBrut("\\ude00b"), done()},
+       "a" + fata + "b",
+       {},
+       0,
+       "text,gandire,text",
+       inlocuitor},
+      {"jumatatea de sus urmata de altceva si una de jos singura devin U+FFFD",
+       true,
+       {textBrut("a\\ud83d"), textBrut("b\\ude00c"), textBrut("\\ud83dd"), done()},
+       "a" + inlocuitor + "b" + inlocuitor + "c" + inlocuitor + "d",
+       {},
+       0,
+       "text,text,text"},
+      {"o bucata goala intre jumatati nu le desparte",
+       true,
+       {textBrut("\\ud83d"), textBrut(""), textBrut("\\ude00"), done()},
+       fata,
+       {},
+       0,
+       "text"},
+      {"escape la capatul fluxului, fara [DONE]",
+       true,
+       {textBrut("gata\\ud83d")},
+       "gata" + inlocuitor,
+       {},
+       0,
+       "text,text"},
+      {"escape la capatul argumentelor",
+       true,
+       {apeluri({{0, "a", "listeaza", "{}"}}), argumenteBrut(0, "\\ud83d"), done()},
+       "",
+       {"a|0|listeaza|{}" + inlocuitor},
+       0,
+       "unealta"},
+      {"filtrul de gandire vede caracterul intreg",
+       false,
+       {textBrut("<think>\\ud83d"), textBrut("\\ude00</think>x\\ud83d"), textBrut("\\ude00<"),
+        done()},
+       "x" + fata + "<",
+       {},
+       0,
+       "text,text,text"},
+  };
+  verificaFluxuri(cazuri);
+}
+
+TEST(Bucata, DecodareaCitesteDoarCampurilePasului) {
+  struct Caz {
+    std::string nume, payload;
+    bool valida;
+    int64_t tokeni;  // -1: no usage
+    std::optional<std::string> eroare;
+    std::string continut = "", gandire = "", apel = "";  // apel: "id|index|nume|argumente"
+  };
+  const std::string fata = "\xF0\x9F\x98\x80";
+  const std::string fffd = "\xEF\xBF\xBD";
+  auto delta = [](const std::string& d) { return R"({"choices":[{"delta":)" + d + "}]}"; };
+  const std::vector<Caz> cazuri = {
+      {"jumatatea de sus ramane in forma de trei octeti", delta(R"({"content":"a\ud83d"})"), true,
+       -1, std::nullopt, "a\xED\xA0\xBD"},
+      {"jumatatea de jos la fel", delta(R"({"content":"\uDE00b"})"), true, -1, std::nullopt,
+       "\xED\xB8\x80"
+       "b"},
+      {"perechea intreaga se uneste", delta(R"({"reasoning_content":"\ud83d\uDE00"})"), true, -1,
+       std::nullopt, "", fata},
+      {"escape-urile simple", delta(R"({"content":"\"\\\/\b\f\n\r\t\u0219\u00e9"})"), true, -1,
+       std::nullopt, "\"\\/\b\f\n\r\tșé"},
+      {"escape-uri stricate: doar ele se pierd", delta(R"({"content":"a\q b\u12x c\u00e"})"), true,
+       -1, std::nullopt, "a" + fffd + " b" + fffd + "x c" + fffd},
+      {"in nume jumatatea singura devine U+FFFD, in argumente ramane",
+       delta(R"({"tool_calls":[{"id":"i","index":2,"function":{"name":"n\ud800",)"
+             R"("arguments":"\ud800"}}]})"),
+       true, -1, std::nullopt, "", "", "i|2|n" + fffd + "|\xED\xA0\x80"},
+      {"null inseamna gol", delta(R"({"content":null,"tool_calls":null})"), true, -1, std::nullopt},
+      {"continut de alt tip: bucata nevalida", delta(R"({"content":7})"), false, -1, std::nullopt},
+      {"index cu fractie: nevalid", delta(R"({"tool_calls":[{"index":1.5}]})"), false, -1,
+       std::nullopt},
+      {"cheia repetata: ultima conteaza",
+       R"({"choices":[{"delta":{"content":7},"delta":{"content":"b"}}]})", true, -1, std::nullopt,
+       "b"},
+      {"cheile necunoscute sunt sarite, oricat de adanci",
+       R"({"x":{"choices":[{"delta":{"content":"nu"}}]},"choices":[{"index":0,)"
+       R"("delta":{"role":"assistant","content":"da","y":[1,{"z":"]"}]}}]})",
+       true, -1, std::nullopt, "da"},
+      {"caracter de control necodat in sir: nevalid", delta("{\"content\":\"a\tb\"}"), false, -1,
+       std::nullopt},
+      {"usage dupa o alegere gresita tot se numara",
+       R"({"choices":[{"delta":{"content":7}}],"usage":{"prompt_tokens":1,"completion_tokens":2}})",
+       false, 3, std::nullopt},
+      {"usage cu choices de alt tip",
+       R"({"choices":"x","usage":{"prompt_tokens":5,"completion_tokens":6}})", false, 11,
+       std::nullopt},
+      {"usage gresit: bucata nevalida, fara usage",
+       R"({"choices":[],"usage":{"prompt_tokens":"5"}})", false, -1, std::nullopt},
+      {"usage null", R"({"choices":[],"usage":null})", true, -1, std::nullopt},
+      {"ceva dupa obiect: nevalid", R"({"choices":[]} x)", false, -1, std::nullopt},
+      {"spatii in jur", " \t{ \"choices\" : [ ] } \n", true, -1, std::nullopt},
+      {"nu e obiect", "[]", false, -1, std::nullopt},
+      {"nu e JSON", "{nu e json", false, -1, std::nullopt},
+      {"eroare obiect cu mesaj",
+       R"({"error":{"code":500,"message":"context plin \u0219i gata","type":"server_error"}})",
+       true, -1, "context plin și gata"},
+      {"eroare obiect fara mesaj: textul JSON", R"({"error":{"code":500, "message":3} })", true, -1,
+       R"({"code":500, "message":3})"},
+      {"eroare sir", R"({"error":"slot c\u0103zut"})", true, -1, "slot căzut"},
+      {"eroare numar", R"({"error":42})", true, -1, "42"},
+      {"eroare lista", R"({"error":["a","]"]})", true, -1, R"(["a","]"])"},
+      {"eroare cu choices null", R"({"error":"x","choices":null})", true, -1, "x"},
+      {"eroare cu choices: nu e eroare", R"({"error":"x","choices":[]})", true, -1, std::nullopt},
+  };
   for (const auto& caz : cazuri) {
     SCOPED_TRACE(caz.nume);
-    RaspunsModel r;
-    r.bucati = caz.linii;
-    m.server.adauga(r);
-    Pas p;
-    ruleaza(m, m.conversatie("citire", "auto", caz.gandire), p);
-    ASSERT_TRUE(p.rezultat.ok()) << p.rezultat.eroare();
-    EXPECT_EQ(p.rezultat->Text, caz.text);
-    EXPECT_EQ(p.rezultat->Tokeni, caz.tokeni);
-    EXPECT_EQ(p.ev.tipuri(), caz.evenimente);
-    std::string textEvenimente;
-    for (const auto& e : p.ev.deTip("text")) textEvenimente += e.Text;
-    EXPECT_EQ(textEvenimente, caz.text);
-    ASSERT_EQ(p.rezultat->Apeluri.size(), caz.apeluri.size());
-    for (std::size_t i = 0; i < caz.apeluri.size(); ++i) {
-      const apelAPI& a = p.rezultat->Apeluri[i];
-      EXPECT_EQ(a.Type, "function");
-      if (caz.apeluri[i].substr(0, 2) == "*|") {
-        EXPECT_EQ(a.ID.size(), 36u);
-        EXPECT_EQ(descrie(a).substr(a.ID.size()), caz.apeluri[i].substr(1));
-      } else {
-        EXPECT_EQ(descrie(a), caz.apeluri[i]);
-      }
+    const BucataCitita b = citesteBucata(caz.payload);
+    EXPECT_EQ(b.valida, caz.valida);
+    EXPECT_EQ(b.usage ? b.usage->PromptTokens + b.usage->CompletionTokens : -1, caz.tokeni);
+    EXPECT_EQ(b.eroare, caz.eroare);
+    if (!b.valida) continue;
+    EXPECT_EQ(b.bucata.Usage.has_value(), b.usage.has_value());
+    std::string continut, gandire, apel;
+    if (!b.bucata.Choices.empty()) {
+      const deltaAPI& d = b.bucata.Choices.front().Delta;
+      continut = d.Content;
+      gandire = d.Reasoning;
+      if (!d.ToolCalls.empty()) apel = descrie(d.ToolCalls.front());
     }
-    for (const auto& e : p.ev.deTip("unealta")) EXPECT_FALSE(e.Unealta.empty());
+    EXPECT_EQ(continut, caz.continut);
+    EXPECT_EQ(gandire, caz.gandire);
+    EXPECT_EQ(apel, caz.apel);
   }
 }
 
@@ -264,6 +438,12 @@ TEST(Pas, Erori) {
   taiat.taiat = true;
   RaspunsModel lung;
   lung.bucati = {flux::text("a"), "data: " + std::string(8 * 1024 * 1024 + 10, 'x') + "\n"};
+  // A llama.cpp server reports a failure during generation inside the stream, with status 200.
+  auto eroareInFlux = [](std::vector<std::string> linii) {
+    RaspunsModel r;
+    r.bucati = std::move(linii);
+    return r;
+  };
 
   struct Caz {
     std::string nume;
@@ -288,6 +468,18 @@ TEST(Pas, Erori) {
        "conexiunea s-a întrerupt în timpul transferului…", "început pierdut"},
       {"linie peste 8 MiB", lung, "", "linie prea lungă în răspunsul serverului (peste 8 MiB)",
        "a"},
+      {"eroare obiect cu mesaj dupa ceva text",
+       eroareInFlux({flux::rol(), flux::text("Început"), flux::text(" tăiat"),
+                     flux::linie(R"({"error":{"code":500,"message":"the request exceeds the )"
+                                 R"(available context size","type":"server_error"}})"),
+                     flux::text("nu mai vine"), flux::done()}),
+       "", "modelul a trimis o eroare: the request exceeds the available context size",
+       "Început tăiat"},
+      {"eroare obiect fara mesaj, singura",
+       eroareInFlux({flux::linie(R"({"error":{"code":500,"type":"server_error"}})")}), "",
+       R"(modelul a trimis o eroare: {"code":500,"type":"server_error"})", ""},
+      {"eroare sir", eroareInFlux({flux::rol(), flux::linie(R"({"error":"slot crashed"})")}), "",
+       "modelul a trimis o eroare: slot crashed", ""},
   };
   for (auto caz : cazuri) {
     SCOPED_TRACE(caz.nume);

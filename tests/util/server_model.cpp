@@ -80,6 +80,28 @@ std::string apeluri(const std::vector<Fragment>& fragmente) {
   return cuDelta(Json{{"tool_calls", lista}});
 }
 
+namespace {
+// `linie` with the string "@brut@" replaced by `sirJson`, written verbatim between its quotes.
+std::string cuSirBrut(const std::string& linie, std::string_view sirJson) {
+  std::string rez = linie;
+  const std::string semn = "\"@brut@\"";
+  rez.replace(rez.find(semn), semn.size(), "\"" + std::string(sirJson) + "\"");
+  return rez;
+}
+}  // namespace
+
+std::string textBrut(std::string_view sirJson) {
+  return cuSirBrut(text("@brut@"), sirJson);
+}
+
+std::string gandireBrut(std::string_view sirJson) {
+  return cuSirBrut(gandire("@brut@"), sirJson);
+}
+
+std::string argumenteBrut(int index, std::string_view sirJson) {
+  return cuSirBrut(apeluri({{index, "", "", std::string("@brut@")}}), sirJson);
+}
+
 std::string sfarsit(std::string_view motiv) {
   return cuDelta(Json::object(), Json(std::string(motiv)));
 }
@@ -177,12 +199,13 @@ struct ServerModel::Stare {
     CerereModel c;
     c.metoda = req.method;
     c.cale = req.path;
+    c.tinta = req.target;
     c.corp = req.body;
     for (const auto& [k, v] : req.headers) c.antete.emplace_back(k, v);
     auto r = std::make_shared<RaspunsModel>(alege(c));
     res.status = r->status;
     for (const auto& [k, v] : r->antete) res.set_header(k, v);
-    if (!r->fragmentat && !r->taiat) {
+    if (!r->fragmentat && !r->taiat && r->pauza.count() == 0) {
       std::string corp;
       for (const auto& b : r->bucati) corp += b;
       if (!corp.empty() || r->status != 204) res.set_content(corp, r->tip);
@@ -198,6 +221,10 @@ struct ServerModel::Stare {
           if (!sink.write(b.data() + i, std::min(felie, b.size() - i))) return false;
         }
         return true;
+      }
+      if (r->pauza.count() > 0) {
+        std::this_thread::sleep_for(r->pauza);
+        return false;
       }
       if (r->taiat) return false;  // the server drops the connection without the final chunk
       sink.done();
@@ -216,6 +243,10 @@ struct ServerModel::Stare {
                                  *trimis = true;
                                  for (const auto& b : r->bucati)
                                    if (!sink.write(b.data(), b.size())) return false;
+                                 if (r->pauza.count() > 0) {
+                                   std::this_thread::sleep_for(r->pauza);
+                                   return false;
+                                 }
                                  return true;
                                });
     }

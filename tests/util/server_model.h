@@ -11,6 +11,7 @@
 // Chat requests ("/v1/chat/completions") take the queued answers in order; when the queue is
 // empty they go to the handler set with laCerere(), else to a short text answer. "/v1/models"
 // answers with one model unless modele() says otherwise. Other routes can be added with ruta().
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,11 +36,15 @@ struct RaspunsModel {
   bool fragmentat = true;
   // After the pieces, drop the connection without ending the body (a cut mid-stream).
   bool taiat = false;
+  // After the pieces, keep the connection open this long without sending a byte more (a stalled
+  // body), then drop it.
+  std::chrono::milliseconds pauza{0};
 };
 
 // One request as received.
 struct CerereModel {
   std::string metoda, cale, corp;
+  std::string tinta;  // the request target as it came: path and query with their escapes
   std::vector<std::pair<std::string, std::string>> antete;
   // The value of a header (case-insensitive name); empty when absent.
   std::string antet(std::string_view nume) const;
@@ -63,6 +68,11 @@ struct Fragment {
   std::optional<std::string> argumente;
 };
 std::string apeluri(const std::vector<Fragment>& fragmente);
+// The same pieces with the string written between the quotes exactly as given, escapes and all,
+// the way servers that cut a reply by UTF-16 units write it ("\ud83d" ending one chunk).
+std::string textBrut(std::string_view sirJson);
+std::string gandireBrut(std::string_view sirJson);
+std::string argumenteBrut(int index, std::string_view sirJson);
 // The closing chunk of a turn: an empty delta with a finish reason.
 std::string sfarsit(std::string_view motiv = "stop");
 // The usage chunk: empty "choices" and "usage" with the two counts (and their total).
