@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 #include "platforma/text.h"
@@ -38,8 +37,7 @@ namespace {
 
 bool acelasiNume(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return literaMicaAscii(x) == literaMicaAscii(y);
          });
 }
 
@@ -63,8 +61,7 @@ std::string_view escapeGresit(std::string_view parte) {
 
 // Characters allowed in a host name as written in an address (escapes are checked apart).
 bool caracterGazda(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 0x80 || std::isalnum(u)) return true;
+  if (static_cast<unsigned char>(c) >= 0x80 || esteAlfanumericAscii(c)) return true;
   return std::string_view("-._~!$&'()*+,;=:[]<>\"%").find(c) != std::string_view::npos;
 }
 
@@ -169,10 +166,10 @@ Rezultat<void> valideazaAdresa(std::string_view adresa) {
     rest = rest.substr(0, semn);
   }
   // An optional scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
-  if (!rest.empty() && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+  if (!rest.empty() && esteLiteraAscii(rest[0])) {
     std::size_t i = 1;
-    while (i < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[i])) ||
-                               rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) {
+    while (i < rest.size() &&
+           (esteAlfanumericAscii(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) {
       ++i;
     }
     if (i < rest.size() && rest[i] == ':') rest.remove_prefix(i + 1);
@@ -210,10 +207,36 @@ Rezultat<void> valideazaAdresa(std::string_view adresa) {
       }
     }
     if (auto r = escape(gazda); !r.ok()) return r;
-    if (!std::all_of(port.begin(), port.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    if (!std::all_of(port.begin(), port.end(), esteCifraAscii)) {
       return Eroare{"adresă invalidă: port nepermis \":" + std::string(port) + "\""};
     }
   }
   return escape(rest);
+}
+
+std::string codificaAdresa(std::string_view adresa) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  // The authority runs from "//" to the first "/", "?" or "#".
+  std::size_t inceput = 0;
+  const std::size_t schema = adresa.find("://");
+  if (schema != std::string_view::npos && adresa.find_first_of("/?#") > schema) {
+    inceput = schema + 3;
+  } else if (adresa.starts_with("//")) {
+    inceput = 2;
+  }
+  if (inceput > 0) inceput = std::min(adresa.find_first_of("/?#", inceput), adresa.size());
+
+  std::string rez(adresa.substr(0, inceput));
+  for (const char c : adresa.substr(inceput)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F ||
+        std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos) {
+      rez += '%';
+      rez += hex[u >> 4];
+      rez += hex[u & 15];
+    } else {
+      rez += c;
+    }
+  }
+  return rez;
 }

@@ -2,6 +2,7 @@
 // Reaching outside the machine: web search, page fetch and remote commands over SSH.
 // Every public function here keeps no state and may run on many threads at once; none of them
 // fails with an error: a failure is a text for the model.
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,10 +19,15 @@ class RE2;
 // The search engine's HTML results page (answers a form POST with plain HTML).
 inline constexpr std::string_view adresaMotorCautare = "https://html.duckduckgo.com/html/";
 
+// The whole time of one search request and of one page fetch.
+inline constexpr std::chrono::seconds timeoutCautare{25};
+inline constexpr std::chrono::seconds timeoutPagina{30};
+
 // Searches the web; the numbered results as Markdown for the model.
 std::string CautaWeb(const std::string& interogare);
 // The same, against the results page at `adresaMotor` (tests point it at a local server).
-std::string CautaWeb(const std::string& interogare, const std::string& adresaMotor);
+std::string CautaWeb(const std::string& interogare, const std::string& adresaMotor,
+                     std::chrono::milliseconds timeout = timeoutCautare);
 
 // The twelve headers of a desktop browser sent with every web request, built once.
 const std::map<std::string, std::string>& anteteBrowser();
@@ -40,8 +46,11 @@ std::string curataLink(std::string_view link);
 
 // --- Page fetch -------------------------------------------------------------------------------
 
-// Fetches a web page (http or https only, redirects included) as plain text.
-std::string DeschidePagina(const std::string& adresa);
+// Fetches a web page (http or https only, redirects included) as plain text. A body that breaks
+// once the answer's head has arrived (closed early, too slow, badly compressed) ends there and
+// what came of it is read.
+std::string DeschidePagina(const std::string& adresa,
+                           std::chrono::milliseconds timeout = timeoutPagina);
 // The readable text of an HTML page: hidden elements removed, block ends as line breaks, tags
 // gone, blank runs squeezed, cut at 40000 bytes.
 std::string textPagina(std::string html);
@@ -49,6 +58,11 @@ std::string textPagina(std::string html);
 // Checks a web address before any request is built: no control characters, valid percent
 // escapes outside the query, only host characters in the host and digits in the port.
 Rezultat<void> valideazaAdresa(std::string_view adresa);
+// The address as it is fetched: in the path, the query and the fragment every byte that may not
+// stand there raw (space, ", <, >, \, ^, `, {, |, }, control bytes, bytes from 0x80) becomes a
+// %XX escape; "%" stays, so existing escapes are kept. The scheme and the authority are left as
+// they are: the host has its own rule.
+std::string codificaAdresa(std::string_view adresa);
 
 // --- Remote command ---------------------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 // The two web tools: a search through the engine's HTML results page, and a page fetched as text.
 #include <re2/re2.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -31,7 +30,7 @@ Rezultat<void> schemaWeb(std::string_view adresa) {
     return Eroare{"adresa \"" + std::string(adresa) + "\" nu are o schemă http sau https"};
   }
   std::string schema(adresa.substr(0, doua));
-  for (char& c : schema) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : schema) c = literaMicaAscii(c);
   if (schema != "http" && schema != "https") {
     return Eroare{"schema \"" + std::string(adresa.substr(0, doua)) + "\" nu este suportată"};
   }
@@ -48,7 +47,7 @@ std::string codificaFormular(std::string_view valoare) {
   std::string rez;
   for (const char c : valoare) {
     const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+    if (esteAlfanumericAscii(c) || c == '-' || c == '_' || c == '.' || c == '~') {
       rez += c;
     } else if (c == ' ') {
       rez += '+';
@@ -67,13 +66,14 @@ std::string CautaWeb(const std::string& interogare) {
   return CautaWeb(interogare, std::string(adresaMotorCautare));
 }
 
-std::string CautaWeb(const std::string& interogare, const std::string& adresaMotor) {
+std::string CautaWeb(const std::string& interogare, const std::string& adresaMotor,
+                     std::chrono::milliseconds timeout) {
   if (auto r = valideazaAdresa(adresaMotor); !r.ok()) return "eroare: " + r.eroare();
   CerereHTTP cerere;
   cerere.metoda = "POST";
   cerere.url = adresaMotor;
   cerere.corp = "q=" + codificaFormular(interogare);
-  cerere.timeout = std::chrono::seconds(25);
+  cerere.timeout = timeout;
   puneAntete(cerere);
   cerere.antete.emplace_back("Content-Type", "application/x-www-form-urlencoded");
 
@@ -81,7 +81,8 @@ std::string CautaWeb(const std::string& interogare, const std::string& adresaMot
     return "nu ajung la motorul de căutare: " + r.eroare();
   }
   const ClientHTTP client(cerere.timeout);
-  const auto raspuns = client.Trimite(cerere, limitaCautare);
+  // A body that breaks after the head is read as far as it came.
+  const auto raspuns = client.TrimitePartial(cerere, limitaCautare);
   if (!raspuns.ok()) return "nu ajung la motorul de căutare: " + raspuns.eroare();
   const std::string& corp = raspuns->corp;
 
@@ -148,19 +149,19 @@ std::string textPagina(std::string html) {
   return limiteaza(taieSpatii(text));
 }
 
-std::string DeschidePagina(const std::string& adresa) {
+std::string DeschidePagina(const std::string& adresa, std::chrono::milliseconds timeout) {
   const std::string completa =
       adresa.size() < 4 || adresa.compare(0, 4, "http") != 0 ? "https://" + adresa : adresa;
   if (auto r = valideazaAdresa(completa); !r.ok()) return "eroare: " + r.eroare();
   CerereHTTP cerere;
   cerere.metoda = "GET";
-  cerere.url = completa;
-  cerere.timeout = std::chrono::seconds(30);
+  cerere.url = codificaAdresa(completa);
+  cerere.timeout = timeout;
   puneAntete(cerere);
 
   if (auto r = schemaWeb(completa); !r.ok()) return "nu pot deschide pagina: " + r.eroare();
   const ClientHTTP client(cerere.timeout);
-  auto raspuns = client.Trimite(cerere, limitaPagina);
+  auto raspuns = client.TrimitePartial(cerere, limitaPagina);
   if (!raspuns.ok()) return "nu pot deschide pagina: " + raspuns.eroare();
   return textPagina(std::move(raspuns->corp));
 }

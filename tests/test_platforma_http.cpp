@@ -258,6 +258,38 @@ TEST(ClientHTTP, EsecurileDeTransportSuntErori) {
   EXPECT_EQ(lt.linii, std::vector<std::string>{"data: inceput"});
 }
 
+TEST(ClientHTTP, TrimitePartialPastreazaCorpulRuptDupaAntet) {
+  ServerModel server;
+  RaspunsModel taiat = raspunsStatus(404, "început de corp");
+  taiat.taiat = true;
+  RaspunsModel oprit = raspunsStatus(200, "început de corp");
+  oprit.pauza = 3s;
+  server.ruta("/taiat", [taiat](const CerereModel&) { return taiat; });
+  server.ruta("/oprit", [oprit](const CerereModel&) { return oprit; });
+  ClientHTTP client(10s);
+  struct Caz {
+    std::string cale;
+    long status;
+    std::string inceputIntrerupere;
+  } cazuri[] = {
+      {"/taiat", 404, "conexiunea s-a întrerupt"},
+      {"/oprit", 200, "timpul de așteptare a expirat"},
+  };
+  for (const auto& caz : cazuri) {
+    SCOPED_TRACE(caz.cale);
+    CerereHTTP c;
+    c.url = server.adresa() + caz.cale;
+    c.timeout = 500ms;
+    auto r = client.TrimitePartial(c, 100);
+    ASSERT_TRUE(r.ok()) << r.eroare();
+    EXPECT_EQ(r->status, caz.status);
+    EXPECT_EQ(r->corp, "început de corp");
+    EXPECT_TRUE(r->intrerupt.starts_with(caz.inceputIntrerupere)) << r->intrerupt;
+    // Trimite keeps reporting the same break as a failure.
+    EXPECT_FALSE(client.Trimite(c, 100).ok());
+  }
+}
+
 TEST(ClientHTTP, TimeoutulCereriiOpresteUnServerCareNuRaspunde) {
   ServerModel server;
   std::promise<void> eliberare;

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "retea.h"
+#include "util/program.h"
 #include "util/server_model.h"
+#include "util/temp.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const std::string taiat = "\n…(taiat)";
 
@@ -166,6 +174,68 @@ TEST(ValideazaAdresa, SpatiuInGazdaSauEscapeGresitSuntErori) {
   }
 }
 
+TEST(CodificaAdresa, OctetiiNepermisiDinCaleInterogareSiFragmentDevinEscape) {
+  struct Caz {
+    std::string adresa, codificata;
+  } cazuri[] = {
+      {"http://h/cale cu spatiu/pagina?q=1 2#f g",
+       "http://h/cale%20cu%20spatiu/pagina?q=1%202#f%20g"},
+      {"http://h/\"<>\\^`{|}", "http://h/%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"http://h/ș?x=é", "http://h/%C8%99?x=%C3%A9"},
+      {"http://h/a\tb\x7F\x01", "http://h/a%09b%7F%01"},
+      {"http://h/a%20b?q=100%&r=%zz", "http://h/a%20b?q=100%&r=%zz"},  // escapes and "%" stay
+      {"http://h/a/b;c=d?e=f&g=h+i~!$'()*,@:#j/k?", "http://h/a/b;c=d?e=f&g=h+i~!$'()*,@:#j/k?"},
+      {"http://u:p ss@gaz da:80/x y",
+       "http://u:p ss@gaz da:80/x%20y"},  // the authority keeps its rule
+      {"http://[::1]:8080/a b", "http://[::1]:8080/a%20b"},
+      {"https://h?q=a b", "https://h?q=a%20b"},
+      {"https://h#a b", "https://h#a%20b"},
+      {"https://h", "https://h"},
+      {"//h/a b", "//h/a%20b"},
+      {"/a b?c d", "/a%20b?c%20d"},
+  };
+  for (const auto& c : cazuri) EXPECT_EQ(codificaAdresa(c.adresa), c.codificata) << c.adresa;
+}
+
+// GTK sets the process locale from the environment; in a single-byte locale the C character
+// classes count bytes from 0x80 as letters. The escaping must not change with it.
+TEST(CodificaAdresa, NuDepindeDeLocalulProcesului) {
+  DosarTemporar dosar;
+  const std::string nume = "fr_FR.ISO-8859-1";
+  ProgramPornit localedef("/usr/bin/localedef", {"-i", "fr_FR", "-f", "ISO-8859-1", dosar / nume},
+                          {}, dosar / "erori.txt");
+  localedef.asteapta();
+  const char* vechi = std::getenv("LOCPATH");
+  const std::string pastrat = vechi != nullptr ? vechi : "";
+  setenv("LOCPATH", dosar.cale().c_str(), 1);
+  const bool latin1 = std::setlocale(LC_CTYPE, nume.c_str()) != nullptr;
+  if (!latin1) {
+    GTEST_SKIP() << "localul " << nume << " nu se poate construi aici: " << localedef.erori();
+  }
+  // The fault this guards against: here "é" in Latin-1 (0xE9) is a letter.
+  EXPECT_NE(std::isalnum(0xE9), 0);
+
+  ServerModel server;
+  server.ruta("/html/",
+              [](const CerereModel&) { return raspunsStatus(200, "<html></html>", "text/html"); });
+  server.ruta("/ș",
+              [](const CerereModel&) { return raspunsStatus(200, "<p>da</p>", "text/html"); });
+  CautaWeb("é ș", server.adresa() + "/html/");
+  const std::string text = DeschidePagina(server.adresa() + "/ș");
+  std::setlocale(LC_CTYPE, "C");
+  if (vechi != nullptr) {
+    setenv("LOCPATH", pastrat.c_str(), 1);
+  } else {
+    unsetenv("LOCPATH");
+  }
+
+  const auto cereri = server.toate();
+  ASSERT_EQ(cereri.size(), 2u);
+  EXPECT_EQ(cereri[0].corp, "q=%C3%A9+%C8%99");
+  EXPECT_EQ(cereri[1].tinta, "/%C8%99");
+  EXPECT_EQ(text, "da");
+}
+
 // ---- Web search against a local results page ---------------------------------------------
 
 class Cautare : public ::testing::Test {
@@ -270,6 +340,20 @@ TEST_F(Cautare, EsecuriDeTransportSiAdreseGresite) {
   EXPECT_TRUE(gresit.starts_with("eroare: adresă invalidă")) << gresit;
 }
 
+TEST_F(Cautare, CorpulRuptDupaAntetSeCautaInCeAVenit) {
+  RaspunsModel rupt = pagina(rezultate(2) + "<p>restul nu mai vine");
+  rupt.taiat = true;
+  raspunde(rupt);
+  EXPECT_EQ(CautaWeb("x", motor()),
+            "1. **Titlu 1**\n   https://ex.ro/1\n   Fragment 1\n"
+            "2. **Titlu 2**\n   https://ex.ro/2\n   Fragment 2\n");
+
+  RaspunsModel oprit = pagina(rezultate(1));
+  oprit.pauza = 3s;
+  raspunde(oprit);
+  EXPECT_EQ(CautaWeb("x", motor(), 500ms), "1. **Titlu 1**\n   https://ex.ro/1\n   Fragment 1\n");
+}
+
 TEST_F(Cautare, TextulLungSeTaieLa40000) {
   raspunde(pagina(rezultat("https://ex.ro/", std::string(50000, 't'))));
   const std::string text = CautaWeb("x", motor());
@@ -322,6 +406,94 @@ TEST_F(Pagina, LimitaDePatruMiBInainteDeExtragere) {
   EXPECT_EQ(DeschidePagina(server.adresa() + "/incape"), "început\n SFÂRȘIT");
   const std::string cut = DeschidePagina(server.adresa() + "/depaseste");
   EXPECT_EQ(cut, "început\n" + std::string(39991, 'a') + taiat);
+}
+
+// A gzip body whose second half is garbage: the decoder gives out the first half, then fails.
+RaspunsModel gzipStricat(const std::string& corp) {
+  std::string z = gzip(corp);
+  z.resize(z.size() / 2);
+  z += std::string(64, '\xFF');
+  RaspunsModel r = raspunsStatus(200, z, "text/html");
+  r.antete.emplace_back("Content-Encoding", "gzip");
+  return r;
+}
+
+TEST_F(Pagina, CorpulRuptDupaAntetSeCitesteCatAVenit) {
+  const std::string inceput = "<h1>Început</h1><p>Primul paragraf.</p>";
+  std::string lung = inceput;
+  for (int i = 0; i < 4000; ++i) lung += "<p>rândul " + std::to_string(i * 7919 % 10007) + "</p>";
+
+  RaspunsModel inchisLungime = pagina(inceput + "<p>tăiat la mij");
+  inchisLungime.taiat = true;  // a Content-Length larger than what comes
+  // The local server would compress a chunked text/html body itself; the type keeps it plain.
+  RaspunsModel inchisFragmentat =
+      raspunsStatus(200, inceput + "<p>tăiat la mij", "application/octet-stream");
+  inchisFragmentat.fragmentat = true;
+  inchisFragmentat.taiat = true;
+  RaspunsModel oprit = pagina(inceput + "<p>tăiat la mij");
+  oprit.pauza = 3s;
+  RaspunsModel opritFragmentat = inchisFragmentat;
+  opritFragmentat.taiat = false;
+  opritFragmentat.pauza = 3s;
+  RaspunsModel eroareOprita = pagina(inceput + "<p>tăiat la mij", 503);
+  eroareOprita.pauza = 3s;
+
+  struct Caz {
+    std::string nume;
+    RaspunsModel raspuns;
+    std::string text;  // exact, or a prefix when it ends in "…"
+  } cazuri[] = {
+      {"inchis inainte de Content-Length", inchisLungime,
+       "Început\nPrimul paragraf.\ntăiat la mij"},
+      {"inchis fara ultimul fragment", inchisFragmentat, "Început\nPrimul paragraf.\ntăiat la mij"},
+      {"corpul se opreste pana la time-out", oprit, "Început\nPrimul paragraf.\ntăiat la mij"},
+      {"corpul fragmentat se opreste", opritFragmentat, "Început\nPrimul paragraf.\ntăiat la mij"},
+      {"pagina de eroare se opreste", eroareOprita, "Început\nPrimul paragraf.\ntăiat la mij"},
+      {"gzip stricat la jumatate", gzipStricat(lung), "Început\nPrimul paragraf.\nrândul 0\n…"},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    ruta("/p", c.raspuns);
+    const std::string text = DeschidePagina(server.adresa() + "/p", 500ms);
+    if (c.text.ends_with("…")) {
+      const std::string prefix = c.text.substr(0, c.text.size() - 3);
+      EXPECT_TRUE(text.starts_with(prefix)) << text.substr(0, 200);
+      EXPECT_LT(text.size(), textPagina(lung).size());
+    } else {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+}
+
+TEST_F(Pagina, EsecInainteDeAntetulFinalRamaneEroare) {
+  int port;
+  {
+    ServerModel oprit;
+    port = oprit.port();
+  }
+  ruta("/la-mort", redirect("http://127.0.0.1:" + std::to_string(port) + "/p"));
+  server.ruta("/tace", [](const CerereModel&) {
+    std::this_thread::sleep_for(2s);
+    return pagina("<p>prea târziu</p>");
+  });
+  for (const std::string cale : {"/la-mort", "/tace"}) {
+    const std::string text = DeschidePagina(server.adresa() + cale, 500ms);
+    EXPECT_TRUE(text.starts_with("nu pot deschide pagina: ")) << cale << " -> " << text;
+  }
+}
+
+TEST_F(Pagina, AdresaCuSpatiiSeCodificaInainteDeCerere) {
+  ruta("/cale cu spatiu/pagina", pagina("<p>găsit</p>"));
+  ruta("/ș/\"{x}\"", pagina("<p>și asta</p>"));
+  EXPECT_EQ(DeschidePagina(server.adresa() + "/cale cu spatiu/pagina?q=1 2"), "găsit");
+  EXPECT_EQ(DeschidePagina(server.adresa() + "/ș/\"{x}\"#a b"), "și asta");
+  // An escape already in the address is sent as it is.
+  EXPECT_EQ(DeschidePagina(server.adresa() + "/cale%20cu spatiu/pagina"), "găsit");
+  const auto cereri = server.toate();
+  ASSERT_EQ(cereri.size(), 3u);
+  EXPECT_EQ(cereri[0].tinta, "/cale%20cu%20spatiu/pagina?q=1%202");
+  EXPECT_EQ(cereri[1].tinta, "/%C8%99/%22%7Bx%7D%22");
+  EXPECT_EQ(cereri[2].tinta, "/cale%20cu%20spatiu/pagina");
 }
 
 TEST_F(Pagina, SchemaAdreseGresiteSiEsecuriDeTransport) {

@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+
+#include "platforma/text.h"
 
 namespace {
 
@@ -32,11 +35,14 @@ struct Transfer {
   const std::function<bool(long)>* laStatus = nullptr;
   const std::function<bool(std::string_view)>* peLinie = nullptr;
   std::size_t limita = 0;
+  bool partial = false;  // a failure after the final head ends the body (TrimitePartial)
 
   bool statusVazut = false;
-  bool linii = false;  // the body streams as lines; otherwise it is collected up to `limita`
-  bool oprit = false;  // we stopped the transfer on purpose: not an error
-  std::string eroare;  // our own reason for stopping with an error
+  bool locatie = false;     // the head being read names a redirect target
+  bool antetFinal = false;  // the head of the answer that is not followed further has arrived
+  bool linii = false;       // the body streams as lines; otherwise it is collected up to `limita`
+  bool oprit = false;       // we stopped the transfer on purpose: not an error
+  std::string eroare;       // our own reason for stopping with an error
   RaspunsHTTP raspuns;
   std::string rest;  // the unfinished line
 
@@ -46,6 +52,26 @@ struct Transfer {
     statusVazut = true;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &raspuns.status);
     linii = laStatus == nullptr || (*laStatus)(raspuns.status);
+  }
+
+  // One line of an answer's head. curl follows a redirect by itself and an interim 1xx answer
+  // is followed by another head, so only a head without either is final.
+  void antet(std::string_view linie) {
+    if (linie.starts_with("HTTP/")) {
+      locatie = false;
+      return;
+    }
+    constexpr std::string_view nume = "location:";
+    if (linie.size() >= nume.size() &&
+        std::equal(nume.begin(), nume.end(), linie.begin(),
+                   [](char a, char b) { return a == literaMicaAscii(b); })) {
+      locatie = true;
+    }
+    if (linie == "\r\n" || linie == "\n") {
+      long cod = 0;
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &cod);
+      antetFinal = cod >= 200 && !(cod >= 300 && cod < 400 && locatie);
+    }
   }
 
   bool trimiteLinie(std::string_view l) {
@@ -116,6 +142,11 @@ std::size_t laDate(char* date, std::size_t marime, std::size_t nr, void* t) {
   std::size_t n = marime * nr;
   // Anything but n makes curl stop with CURLE_WRITE_ERROR.
   return transfer->primeste(date, n) ? n : 0;
+}
+
+std::size_t laAntet(char* date, std::size_t marime, std::size_t nr, void* t) {
+  static_cast<Transfer*>(t)->antet(std::string_view(date, marime * nr));
+  return marime * nr;
 }
 
 // The reason of a failed transfer in the user's language.
@@ -191,6 +222,10 @@ Rezultat<RaspunsHTTP> executa(const CerereHTTP& cerere, std::chrono::millisecond
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, laDate);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  if (t.partial) {
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, laAntet);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  }
 
   if (cerere.metoda == "GET") {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -220,7 +255,10 @@ Rezultat<RaspunsHTTP> executa(const CerereHTTP& cerere, std::chrono::millisecond
   CURLcode cod = curl_easy_perform(c);
   if (!t.eroare.empty()) return Eroare{t.eroare};
   if (cod == CURLE_WRITE_ERROR && t.oprit) cod = CURLE_OK;
-  if (cod != CURLE_OK) return Eroare{textEroare(cod, detalii, cerere.url)};
+  if (cod != CURLE_OK) {
+    if (!t.partial || !t.antetFinal) return Eroare{textEroare(cod, detalii, cerere.url)};
+    t.raspuns.intrerupt = textEroare(cod, detalii, cerere.url);
+  }
   t.termina();
   if (!t.eroare.empty()) return Eroare{t.eroare};
   return std::move(t.raspuns);
@@ -237,6 +275,14 @@ ClientHTTP::~ClientHTTP() = default;
 Rezultat<RaspunsHTTP> ClientHTTP::Trimite(const CerereHTTP& cerere, std::size_t limita) const {
   Transfer t;
   t.limita = limita;
+  return executa(cerere, timeout_, t);
+}
+
+Rezultat<RaspunsHTTP> ClientHTTP::TrimitePartial(const CerereHTTP& cerere,
+                                                 std::size_t limita) const {
+  Transfer t;
+  t.limita = limita;
+  t.partial = true;
   return executa(cerere, timeout_, t);
 }
 

@@ -21,8 +21,9 @@ struct CerereHTTP {
 
 struct RaspunsHTTP {
   long status = 0;
-  std::string corp;      // the decoded body, at most the requested limit
-  bool depasit = false;  // the body went on past the limit and was cut there
+  std::string corp;       // the decoded body, at most the requested limit
+  bool depasit = false;   // the body went on past the limit and was cut there
+  std::string intrerupt;  // TrimitePartial: the transport failure that ended the body early
 };
 
 class ClientHTTP {
@@ -36,6 +37,12 @@ class ClientHTTP {
   // Sends the request and reads at most `limita` bytes of the decoded body. Fails only on a
   // transport error (the text says what went wrong); any status is a success here.
   Rezultat<RaspunsHTTP> Trimite(const CerereHTTP& cerere, std::size_t limita) const;
+
+  // Like Trimite, except that once the head of the final answer has arrived (redirects are
+  // followed first) a transport failure only ends the body: the connection closed early, the
+  // time-out during a slow body, a bad compressed stream. The answer then holds what came
+  // before it, and `intrerupt` says what ended it.
+  Rezultat<RaspunsHTTP> TrimitePartial(const CerereHTTP& cerere, std::size_t limita) const;
 
   // Streams the body line by line (lines up to 8 MiB; a longer one fails the call). `laStatus`
   // runs once with the status before any line; each line reaches `peLinie` without its "\n".

@@ -1,11 +1,11 @@
 // Content types of the page's files, by extension.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 #include <utility>
 
 #include "platforma/pagina.h"
+#include "platforma/text.h"
 
 std::string_view tipMime(std::string_view cale) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> tipuri{{
@@ -35,8 +35,7 @@ std::string_view tipMime(std::string_view cale) {
   auto punct = nume.find_last_of('.');
   if (punct == std::string_view::npos) return "application/octet-stream";
   std::string ext(nume.substr(punct));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return literaMicaAscii(c); });
   for (const auto& [e, tip] : tipuri)
     if (e == ext) return tip;
   return "application/octet-stream";

@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers shared by every area: UTF-8 repair and validity, Unicode white space, byte cuts,
-// JSON serialisation that never throws, and random UUIDs.
+// Text helpers shared by every area: locale-free ASCII classes, UTF-8 repair and validity, Unicode
+// white space, byte cuts, JSON serialisation that never throws, and random UUIDs.
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -8,6 +8,22 @@
 
 // JSON with keys kept in insertion order: the wire and bridge formats fix the key order.
 using Json = nlohmann::ordered_json;
+
+// ASCII classes of one byte, the same under every process locale (GTK sets the locale from the
+// environment, and a single-byte locale would count bytes from 0x80 as letters).
+constexpr bool esteCifraAscii(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool esteLiteraAscii(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool esteAlfanumericAscii(char c) {
+  return esteCifraAscii(c) || esteLiteraAscii(c);
+}
+// The byte with an ASCII capital letter made small; every other byte unchanged.
+constexpr char literaMicaAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool esteUtf8(std::string_view text);
