@@ -152,6 +152,13 @@ std::vector<Eveniment> evenimente(const std::string& text) {
   return r;
 }
 
+// The same events without the indexing progress reports, which an indexing run sends before its
+// closing "velkora:surse" and whose number depends on timing.
+std::vector<Eveniment> faraProgres(std::vector<Eveniment> ev) {
+  std::erase_if(ev, [](const Eveniment& e) { return e.nume == "velkora:indexare"; });
+  return ev;
+}
+
 // A raw connection to the server: sends bytes exactly as given and reads what comes back.
 class Conexiune {
  public:
@@ -456,6 +463,7 @@ TEST_F(WebTest, UnTrimiteDaEvenimenteleAgentuluiSiUnSinguraInchidere) {
   std::vector<std::string> tipuri;
   std::string raspuns;
   for (std::size_t i = 0; i < ev.size(); ++i) EXPECT_EQ(ev[i].id, i + 1) << "ids increase by one";
+  ev = faraProgres(std::move(ev));
   for (const auto& [nr, nume, date] : ev) {
     if (nume == "velkora:surse") {
       EXPECT_TRUE(date.is_null());
@@ -511,9 +519,10 @@ TEST_F(WebTest, FluxulRevenitPrimesteExactEvenimentelePierdute) {
   }
   // Live events follow on the same stream.
   ASSERT_EQ(apel("AdaugaSursa", {"", "", "/nu/exista", "", ""}).first, 200);
-  auto apoi = evenimente(revenit.asteapta("event: velkora:surse"));
+  auto apoi = faraProgres(evenimente(revenit.asteapta("event: velkora:surse")));
   ASSERT_EQ(apoi.size(), doi.size() + 1);
-  EXPECT_EQ(apoi.back().id, doi.back().id + 1);
+  EXPECT_EQ(apoi.back().nume, "velkora:surse");
+  EXPECT_GT(apoi.back().id, doi.back().id);
 }
 
 // Events emitted before any stream connects wait for the first one; a second stream that
@@ -535,7 +544,7 @@ TEST_F(WebTest, EvenimenteleFaraFluxAsteaptaPrimulFlux) {
   CititorEvenimente alt(port, token);
   alt.asteapta(": conectat");
   ASSERT_EQ(apel("AdaugaSursa", {"", "", "/nu/exista", "", ""}).first, 200);
-  auto ale = evenimente(alt.asteapta("event: velkora:surse"));
+  auto ale = faraProgres(evenimente(alt.asteapta("event: velkora:surse")));
   ASSERT_EQ(ale.size(), 1u);
   EXPECT_EQ(ale[0].id, evenimente(flux.asteapta("event: velkora:surse")).back().id);
 }
