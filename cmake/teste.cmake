@@ -43,3 +43,9 @@ add_test(NAME instalare COMMAND bash ${CMAKE_SOURCE_DIR}/tests/instalare.sh ${CM
 set_tests_properties(instalare PROPERTIES TIMEOUT 300)
 add_test(NAME pachet_deb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/pachet_deb.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(pachet_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE)
+
+# Tool servers from the npm registry (tests/mcp, installed by scripts/pregatire.sh).
+if(TARGET test_mcp_servere)
+  target_compile_definitions(test_mcp_servere PRIVATE
+    VELKORA_TESTE_MCP="${CMAKE_SOURCE_DIR}/tests/mcp")
+endif()

@@ -52,3 +52,13 @@ if [[ -f frontend/package-lock.json ]]; then
     cp frontend/package-lock.json $stamp
   fi
 fi
+
+# The tool servers and the protocol's conformance suite used by the tests (tests/mcp), pinned by
+# their lockfile. Nothing of them is installed outside that folder.
+if [[ -f tests/mcp/package-lock.json ]]; then
+  stamp=tests/mcp/node_modules/.velkora-lock
+  if [[ ! -f $stamp ]] || ! cmp -s tests/mcp/package-lock.json $stamp; then
+    (cd tests/mcp && npm ci --no-audit --no-fund --loglevel=error)
+    cp tests/mcp/package-lock.json $stamp
+  fi
+fi

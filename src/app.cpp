@@ -50,6 +50,10 @@ const std::map<std::string, Operatie, std::less<>>& tabel() {
       {"AlegeFisier", {{}, simplu<AlegeFisier>}},
       {"AlegeFolder", {{}, simplu<AlegeFolder>}},
       {"DeschideInEditor", {{Text}, simplu<DeschideInEditor>}},
+      {"ServereMCP", {{}, simplu<ServereMCP>}},
+      {"AdaugaServerMCP", {{Text, Text, Text}, simplu<AdaugaServerMCP>}},
+      {"ComutaServerMCP", {{Text, Boolean}, simplu<ComutaServerMCP>}},
+      {"StergeServerMCP", {{Text}, simplu<StergeServerMCP>}},
   };
   return t;
 }
@@ -130,19 +134,25 @@ void App::Pornire(std::shared_ptr<Invelis> context) {
   if (n->store->Setare("model", "").empty()) (void)n->store->SetSetare("model", kModelImplicit);
 
   n->poarta = std::make_unique<Poarta>();
-  n->exec = std::make_unique<Executor>(n->store, *n->poarta);
+  n->mcp = std::make_unique<ManagerMCP>(
+      n->store, [ctx = n->ctx] { ctx->Emite(std::string(evenimentMCP), "null"); });
+  n->exec = std::make_unique<Executor>(n->store, *n->poarta, n->mcp.get());
   n->client = std::make_unique<ClientHTTP>(timeoutModel);
   n->agent = std::make_unique<Agent>(n->store, *n->poarta, *n->exec, *n->client);
   n->indexator = std::make_unique<Indexator>(n->store);
 
-  std::lock_guard l(mu_);
-  if (faza_ == Faza::Oprita) {
-    (void)n->store->Inchide();
-    return;
+  {
+    std::lock_guard l(mu_);
+    if (faza_ == Faza::Oprita) {
+      (void)n->store->Inchide();
+      return;
+    }
+    nucleu_ = n;
+    faza_ = Faza::Gata;
+    schimbare_.notify_all();
   }
-  nucleu_ = std::move(n);
-  faza_ = Faza::Gata;
-  schimbare_.notify_all();
+  // Each server connects on a task of its own: a slow or broken one never delays the window.
+  n->mcp->PornesteToate();
 }
 
 void App::Oprire() {
@@ -154,7 +164,10 @@ void App::Oprire() {
     schimbare_.notify_all();
   }
   // Calls that already hold the objects finish against a closed store and get its errors.
-  if (n) (void)n->store->Inchide();
+  if (n) {
+    n->mcp->Opreste();
+    (void)n->store->Inchide();
+  }
 }
 
 std::shared_ptr<Nucleu> App::asteaptaNucleu() {

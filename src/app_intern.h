@@ -6,6 +6,7 @@
 #include "app.h"
 #include "chat.h"
 #include "cunostinte.h"
+#include "mcp.h"
 #include "platforma/http.h"
 #include "platforma/invelis.h"
 #include "platforma/rezultat.h"
@@ -20,6 +21,7 @@ struct Nucleu {
   std::shared_ptr<Invelis> ctx;
   std::shared_ptr<Store> store;
   std::unique_ptr<Poarta> poarta;
+  std::unique_ptr<ManagerMCP> mcp;  // the outside tools the executor runs
   std::unique_ptr<Executor> exec;
   std::unique_ptr<ClientHTTP> client;
   std::unique_ptr<Agent> agent;
@@ -51,6 +53,11 @@ Rezultat<Json> StergeSursa(Nucleu& n, const Json& a);
 Rezultat<Json> AlegeFisier(Nucleu& n, const Json& a);
 Rezultat<Json> AlegeFolder(Nucleu& n, const Json& a);
 Rezultat<Json> DeschideInEditor(Nucleu& n, const Json& a);
+// Tool servers (app_mcp.cpp).
+Rezultat<Json> ServereMCP(Nucleu& n, const Json& a);
+Rezultat<Json> AdaugaServerMCP(Nucleu& n, const Json& a);
+Rezultat<Json> ComutaServerMCP(Nucleu& n, const Json& a);
+Rezultat<Json> StergeServerMCP(Nucleu& n, const Json& a);
 }  // namespace operatii
 
 // The title a first message gives a new conversation: the trimmed text, cut to 60 code points

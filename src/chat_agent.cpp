@@ -191,7 +191,7 @@ void Agent::Raspunde(const Conversatie& conv, const Emitator& emit) const {
     }
   }
 
-  const std::vector<DefUnealta> unelte = Unelte(conv.Acces);
+  const std::vector<DefUnealta> unelte = Unelte(conv.Acces, exec.Externe());
   for (int pas = 0; pas < pasiMaximi; ++pas) {
     auto r = unPas(conv, istoric, unelte, emit);
     if (!r.ok()) {
@@ -224,16 +224,19 @@ std::string Agent::executaCuPoarta(const Conversatie& conv, const Emitator& emit
                                    const apelAPI& apel) const {
   const std::string& nume = apel.Function.Name;
   const std::string argumente = apel.Function.Arguments.empty() ? "{}" : apel.Function.Arguments;
-  const bool supusaPortii = necesitaAprobare(nume);
+  UnelteExterne* externe = exec.Externe();
+  const bool externa = externe != nullptr && externe->NecesitaAprobare(nume);
+  const bool supusaPortii = externa || necesitaAprobare(nume);
   const Reguli reguli =
       supusaPortii ? reguliCurente(conv, store.get()) : Reguli{conv.Acces, conv.Mod};
 
   bool oferita = false;
-  for (const auto& u : Unelte(reguli.acces)) oferita = oferita || u.Function.Name == nume;
+  for (const auto& u : Unelte(reguli.acces, externe)) oferita = oferita || u.Function.Name == nume;
   if (!oferita) return "unealta necunoscuta: " + nume;
 
   if (supusaPortii && reguli.mod == "aprobare") {
-    Previzualizare p = Poarta::PregatesteCerere(nume, argumente);
+    Previzualizare p = externa ? externe->Previzualizeaza(nume, argumente)
+                               : Poarta::PregatesteCerere(nume, argumente);
     if (!p.Refuz.empty()) return p.Refuz;
     if (!poarta.EstePermis(nume, p.Tinta)) {
       CerereAprobare c;

@@ -71,6 +71,14 @@ const char* textSql(Sql s) {
              "fragmente_tri CROSS JOIN fragmente f ON f.id=fragmente_tri.rowid\n\t  JOIN surse su "
              "ON su.id=f.sursa_id\n\t  WHERE fragmente_tri MATCH ? AND su.activa=1 AND (f.text "
              "LIKE ? OR f.cale LIKE ?) LIMIT ?";
+    case Sql::ServerMcpAdauga:
+      return "INSERT INTO servere_mcp(id,nume,tip,tinta,activ,creat) VALUES(?,?,?,?,?,?)";
+    case Sql::ServereMcpLista:
+      return "SELECT id,nume,tip,tinta,activ,creat FROM servere_mcp ORDER BY nume";
+    case Sql::ServerMcpComuta:
+      return "UPDATE servere_mcp SET activ=? WHERE id=?";
+    case Sql::ServerMcpSterge:
+      return "DELETE FROM servere_mcp WHERE id=?";
     case Sql::Numar_:
       break;
   }
@@ -100,6 +108,9 @@ const char* const schema =
 const char* const migrari[] = {
     "ALTER TABLE conversatii ADD COLUMN gandire INTEGER DEFAULT 1",
     "ALTER TABLE surse ADD COLUMN descriere TEXT DEFAULT ''",
+    "CREATE TABLE IF NOT EXISTS servere_mcp (\n"
+    "  id TEXT PRIMARY KEY, nume TEXT NOT NULL UNIQUE, tip TEXT NOT NULL, tinta TEXT NOT NULL,\n"
+    "  activ INTEGER NOT NULL DEFAULT 1, creat DATETIME)",
 };
 
 Rezultat<void> executaText(sqlite3* db, const char* sql) {

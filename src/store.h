@@ -35,6 +35,13 @@ struct Sursa {
   std::optional<Timp> Indexata;
 };
 
+// A tool server the user added: "stdio" runs the command line `Tinta`, "http" talks to the URL.
+struct ServerMCP {
+  std::string ID, Nume, Tip, Tinta;
+  bool Activ = true;
+  Timp Creat;
+};
+
 struct Potrivire {
   std::string Sursa, Descriere, Radacina, Cale, Text;
 };
@@ -92,6 +99,13 @@ class Store {
   GrupFragmente GrupeazaFragmente();
   Rezultat<std::vector<Potrivire>> CautaFragmente(const std::string& cautare, int64_t limita);
   int64_t NrFragmente();
+
+  // Tool servers, ordered by name (store_mcp.cpp). A name already taken fails the insert.
+  Rezultat<void> AdaugaServerMCP(const ServerMCP& s);
+  Rezultat<std::vector<ServerMCP>> ServereMCP();
+  // True when the row exists.
+  Rezultat<bool> ComutaServerMCP(const std::string& id, bool activ);
+  Rezultat<bool> StergeServerMCP(const std::string& id);
 
   // Closes every connection; later operations fail with an error text instead.
   Rezultat<void> Inchide();

@@ -45,6 +45,10 @@ enum class Sql {
   FragmenteCauta,
   FragmenteNumar,
   FragmenteCautaTrigrame,
+  ServerMcpAdauga,
+  ServereMcpLista,
+  ServerMcpComuta,
+  ServerMcpSterge,
   Numar_,
 };
 inline constexpr size_t nrSql = static_cast<size_t>(Sql::Numar_);

@@ -3,6 +3,7 @@
 // change preview, and the executor that runs one tool call and turns every outcome into text.
 //
 //   Unelte(acces)             the tool definitions for an access level ("scriere" unlocks writes)
+//   UnelteExterne             tools from outside the core (MCP servers), offered after those
 //   Poarta                    pending approval requests and the folders allowed for file writes
 //   Executor::Executa         runs one call; success and failure are both result texts
 //   extinde / curataCale      path helpers (platforma/cale.h), re-exported here
@@ -100,6 +101,25 @@ struct Previzualizare {
   std::string Refuz;
 };
 
+// Tools that live outside the core (the MCP servers). They are offered after the built-in ones,
+// run by the executor and approved through the gate like the built-in ones. Any thread.
+class UnelteExterne {
+ public:
+  virtual ~UnelteExterne() = default;
+  // The definitions offered at this access level, in order.
+  virtual std::vector<DefUnealta> Definitii(const std::string& acces) = 0;
+  // True when `nume` is one of them and, in mode "aprobare", waits for the user's approval.
+  virtual bool NecesitaAprobare(const std::string& nume) = 0;
+  // The approval request's preview of a call.
+  virtual Previzualizare Previzualizeaza(const std::string& nume, const std::string& argumente) = 0;
+  // Runs the call; false (and no text) when `nume` is not one of these tools.
+  virtual bool Executa(const std::string& nume, const std::string& argumente,
+                       std::string& rezultat) = 0;
+};
+
+// The whole catalogue: the built-in tools, then the outside ones (none when `externe` is null).
+std::vector<DefUnealta> Unelte(const std::string& acces, UnelteExterne* externe);
+
 class Poarta {
  public:
   // How long a request waits for the user before it counts as rejected (600 s; shorter in tests).
@@ -149,7 +169,11 @@ class Poarta {
 // calls, so one executor serves every conversation at once. It does not consult the gate.
 class Executor {
  public:
-  Executor(std::shared_ptr<Store> store, Poarta& poarta);
+  // `externe` (may be null) runs the names that are not built in; it must outlive the executor.
+  Executor(std::shared_ptr<Store> store, Poarta& poarta, UnelteExterne* externe = nullptr);
+
+  // The outside tools this executor runs; null when none.
+  UnelteExterne* Externe() const { return externe; }
 
   // `argumente` is the call's JSON text; anything but a JSON object reads as no keys, and a key
   // that is missing or not a string reads as "". An unknown name gives
@@ -162,5 +186,6 @@ class Executor {
 
  private:
   std::shared_ptr<Store> store;
+  UnelteExterne* externe;
   [[maybe_unused]] Poarta& poarta;  // shared with the agent; the executor never consults it
 };

@@ -73,3 +73,10 @@ std::vector<DefUnealta> Unelte(const std::string& acces) {
 bool necesitaAprobare(std::string_view unealta) {
   return unealta == "scrie_fisier" || unealta == "ruleaza" || unealta == "ruleaza_ssh";
 }
+
+std::vector<DefUnealta> Unelte(const std::string& acces, UnelteExterne* externe) {
+  auto lista = Unelte(acces);
+  if (externe != nullptr)
+    for (auto& d : externe->Definitii(acces)) lista.push_back(std::move(d));
+  return lista;
+}

@@ -209,8 +209,8 @@ std::string cautaInCunostinte(Store* store, const std::string& interogare) {
 
 }  // namespace
 
-Executor::Executor(std::shared_ptr<Store> store, Poarta& poarta)
-    : store(std::move(store)), poarta(poarta) {}
+Executor::Executor(std::shared_ptr<Store> store, Poarta& poarta, UnelteExterne* externe)
+    : store(std::move(store)), externe(externe), poarta(poarta) {}
 
 std::string Executor::Executa(const std::string& nume, const std::string& argumente,
                               const std::string& tintaVazuta) const {
@@ -232,5 +232,7 @@ std::string Executor::Executa(const std::string& nume, const std::string& argume
   if (nume == "ruleaza_ssh") {
     return RuleazaSSH(arg["gazda"], arg["utilizator"], arg["parola"], arg["comanda"]);
   }
+  if (std::string rezultat; externe != nullptr && externe->Executa(nume, argumente, rezultat))
+    return rezultat;
   return "unealta necunoscuta: " + nume;
 }

@@ -29,7 +29,8 @@
 //   Event names: "velkora:<conversation id>" (one agent event each, {"tip":"inchis"} last),
 //   "velkora:indexare" ({"id": source id, "fisiere_gata": n, "fisiere_total": n, "fragmente": n,
 //   "octeti": n}: how far an indexing run has come, at most 10 times a second while it goes and
-//   once at its end) and "velkora:surse" (no data, after every indexing run).
+//   once at its end), "velkora:surse" (no data, after every indexing run) and "velkora:mcp" (no
+//   data, after every change of a tool server's state or tool list).
 #include <functional>
 #include <string>
 #include <string_view>

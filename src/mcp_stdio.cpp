@@ -1,0 +1,250 @@
+// The stdio transport: a child process in a process group of its own, newline-delimited JSON on
+// its standard input and output, its standard error kept in a bounded ring.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "mcp.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t marimeInel = 64 * 1024;
+constexpr std::size_t liniiDetalii = 8;
+constexpr std::size_t linieMaxima = 64 * 1024 * 1024;
+constexpr auto asteptareTerm = std::chrono::seconds(2);
+
+void inchideFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+class TransportStdio final : public TransportMCP {
+ public:
+  explicit TransportStdio(std::string comanda) : comanda_(std::move(comanda)) {}
+  ~TransportStdio() override { Inchide(); }
+
+  Rezultat<void> Porneste(std::function<void(Json)> laMesaj,
+                          std::function<void(std::string)> laSfarsit) override {
+    auto cuvinte = imparteComanda(comanda_);
+    if (!cuvinte.ok()) return Eroare{cuvinte.eroare()};
+    laMesaj_ = std::move(laMesaj);
+    laSfarsit_ = std::move(laSfarsit);
+    // A write to a server that died must fail with EPIPE instead of ending the program.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return Eroare{eroareSistem("nu pot crea legătura")};
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]), ::close(in[1]);
+      return Eroare{eroareSistem("nu pot crea legătura")};
+    }
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+      ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+      return Eroare{eroareSistem("nu pot crea legătura")};
+    }
+    // Under the lock, so that a close that came first prevents the start and one that comes
+    // later finds the process and the readers.
+    std::lock_guard l(mu_);
+    if (inchis_) {
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      return Eroare{"conexiunea cu serverul s-a închis"};
+    }
+    posix_spawn_file_actions_t actiuni;
+    posix_spawn_file_actions_init(&actiuni);
+    posix_spawn_file_actions_adddup2(&actiuni, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actiuni, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actiuni, err[1], 2);
+    posix_spawnattr_t atribute;
+    posix_spawnattr_init(&atribute);
+    sigset_t toate, niciunul;
+    sigfillset(&toate);
+    sigemptyset(&niciunul);
+    // The child starts with default signal handling (not our ignored SIGPIPE) and its own group.
+    posix_spawnattr_setsigdefault(&atribute, &toate);
+    posix_spawnattr_setsigmask(&atribute, &niciunul);
+    posix_spawnattr_setpgroup(&atribute, 0);
+    posix_spawnattr_setflags(
+        &atribute, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    std::vector<char*> argv;
+    for (auto& c : *cuvinte) argv.push_back(c.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int cod = posix_spawnp(&pid, argv[0], &actiuni, &atribute, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actiuni);
+    posix_spawnattr_destroy(&atribute);
+    ::close(in[0]), ::close(out[1]), ::close(err[1]);
+    if (cod != 0) {
+      ::close(in[1]), ::close(out[0]), ::close(err[0]);
+      return Eroare{"nu pot porni „" + (*cuvinte)[0] + "”: " + motivPornire(cod)};
+    }
+    pid_ = pid;
+    intrare_ = in[1];
+    iesire_ = out[0];
+    eroare_ = err[0];
+    cititor_ = std::thread([this] { citesteIesirea(); });
+    cititorEroare_ = std::thread([this] { citesteEroarea(); });
+    return {};
+  }
+
+  Rezultat<void> Trimite(const Json& mesaj) override {
+    std::string linie = jsonText(mesaj) + "\n";
+    std::lock_guard l(scriere_);
+    int fd;
+    {
+      std::lock_guard m(mu_);
+      fd = intrare_;
+    }
+    if (fd < 0) return Eroare{"serverul nu mai primește mesaje"};
+    std::size_t scris = 0;
+    while (scris < linie.size()) {
+      const ssize_t n = ::write(fd, linie.data() + scris, linie.size() - scris);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Eroare{eroareSistem("nu pot trimite mesajul serverului")};
+      scris += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+  void Inchide() override {
+    pid_t pid;
+    {
+      std::lock_guard l(mu_);
+      if (inchis_) return;
+      inchis_ = true;
+      pid = pid_;
+    }
+    {
+      // End of file on its input is the polite way to ask a stdio server to stop.
+      std::lock_guard s(scriere_);
+      std::lock_guard l(mu_);
+      inchideFd(intrare_);
+    }
+    if (pid > 0) {
+      ::kill(-pid, SIGTERM);
+      const auto limita = std::chrono::steady_clock::now() + asteptareTerm;
+      while (!terminat() && std::chrono::steady_clock::now() < limita)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // Whatever is left of the group, the server's own children included.
+      ::kill(-pid, SIGKILL);
+    }
+    if (cititor_.joinable()) cititor_.join();
+    if (cititorEroare_.joinable()) cititorEroare_.join();
+    inchideFd(iesire_);
+    inchideFd(eroare_);
+    if (pid > 0 && !terminat()) ::waitpid(pid, nullptr, 0);
+  }
+
+  std::string Detalii() override {
+    std::lock_guard l(mu_);
+    // The last few lines, so a crash message fits under the server's row.
+    std::string text = inel_;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::size_t poz = text.size();
+    for (std::size_t n = 0; n < liniiDetalii && poz != std::string::npos && poz > 0; ++n)
+      poz = text.rfind('\n', poz - 1);
+    if (poz != std::string::npos && poz < text.size()) text = text.substr(poz + 1);
+    return reparaUtf8(text);
+  }
+
+ private:
+  static std::string eroareSistem(const std::string& ce) {
+    return ce + ": " + std::strerror(errno);
+  }
+
+  static std::string motivPornire(int cod) {
+    if (cod == ENOENT) return "programul nu există";
+    if (cod == EACCES) return "acces interzis";
+    return std::strerror(cod);
+  }
+
+  // True once the child has been reaped (by us, here or in the reader).
+  bool terminat() {
+    std::lock_guard l(mu_);
+    if (stareIesire_) return true;
+    if (pid_ <= 0) return true;
+    int stare = 0;
+    if (::waitpid(pid_, &stare, WNOHANG) == pid_) stareIesire_ = stare;
+    return stareIesire_.has_value();
+  }
+
+  void citesteIesirea() {
+    std::string rest;
+    char bloc[65536];
+    while (true) {
+      const ssize_t n = ::read(iesire_, bloc, sizeof bloc);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      rest.append(bloc, static_cast<std::size_t>(n));
+      std::size_t inceput = 0;
+      for (auto nl = rest.find('\n'); nl != std::string::npos; nl = rest.find('\n', inceput)) {
+        std::string_view linie(rest.data() + inceput, nl - inceput);
+        inceput = nl + 1;
+        if (!linie.empty() && linie.back() == '\r') linie.remove_suffix(1);
+        if (linie.empty()) continue;
+        Json m = citesteJson(linie);
+        // Anything else on standard output is a stray log line; it does not end the session.
+        if (!m.is_discarded() && !inchisLocal()) laMesaj_(std::move(m));
+      }
+      rest.erase(0, inceput);
+      if (rest.size() > linieMaxima) rest.clear();
+    }
+    if (inchisLocal()) return;
+    // Standard output closed: the server is gone or going. Wait for it briefly to say how.
+    for (int i = 0; i < 100 && !terminat(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string motiv = "serverul și-a închis ieșirea";
+    {
+      std::lock_guard l(mu_);
+      if (stareIesire_) {
+        if (WIFEXITED(*stareIesire_))
+          motiv = "serverul s-a oprit cu codul " + std::to_string(WEXITSTATUS(*stareIesire_));
+        else if (WIFSIGNALED(*stareIesire_))
+          motiv = "serverul a fost oprit de semnalul " + std::to_string(WTERMSIG(*stareIesire_));
+      }
+    }
+    if (!inchisLocal()) laSfarsit_(motiv);
+  }
+
+  void citesteEroarea() {
+    char bloc[4096];
+    while (true) {
+      const ssize_t n = ::read(eroare_, bloc, sizeof bloc);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      std::lock_guard l(mu_);
+      inel_.append(bloc, static_cast<std::size_t>(n));
+      if (inel_.size() > marimeInel) inel_.erase(0, inel_.size() - marimeInel);
+    }
+  }
+
+  bool inchisLocal() {
+    std::lock_guard l(mu_);
+    return inchis_;
+  }
+
+  const std::string comanda_;
+  std::function<void(Json)> laMesaj_;
+  std::function<void(std::string)> laSfarsit_;
+  std::mutex mu_;       // pid, input descriptor, exit status, the ring, the closed flag
+  std::mutex scriere_;  // one message written at a time
+  pid_t pid_ = -1;
+  int intrare_ = -1, iesire_ = -1, eroare_ = -1;
+  std::optional<int> stareIesire_;
+  std::string inel_;
+  bool inchis_ = false;
+  std::thread cititor_, cititorEroare_;
+};
+
+}  // namespace
+
+std::unique_ptr<TransportMCP> transportStdio(const std::string& comanda) {
+  return std::make_unique<TransportStdio>(comanda);
+}
