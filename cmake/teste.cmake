@@ -49,3 +49,12 @@ if(TARGET test_mcp_servere)
   target_compile_definitions(test_mcp_servere PRIVATE
     VELKORA_TESTE_MCP="${CMAKE_SOURCE_DIR}/tests/mcp")
 endif()
+
+# The protocol's conformance suite against the core's MCP client (client scenarios initialize,
+# tools_call, sse-retry), with the pinned Node 22 from tests/mcp.
+add_executable(velkora-mcp-conformanta ${CMAKE_SOURCE_DIR}/tests/mcp_conformanta_main.cpp)
+target_compile_options(velkora-mcp-conformanta PRIVATE ${VELKORA_AVERTISMENTE})
+target_link_libraries(velkora-mcp-conformanta PRIVATE velkora_mcp)
+add_test(NAME mcp_conformanta
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/mcp/conformanta.sh $<TARGET_FILE:velkora-mcp-conformanta>)
+set_tests_properties(mcp_conformanta PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -70,8 +70,12 @@ class TransportMCP {
                                   std::function<void(std::string)> laSfarsit) = 0;
   // Sends one message; the answer, if any, comes through `laMesaj`.
   virtual Rezultat<void> Trimite(const Json& mesaj) = 0;
-  // Called once the session is initialised, with the protocol version agreed on.
-  virtual void Initializat(const std::string& versiune) { (void)versiune; }
+  // Called once the session is initialised, with the protocol version agreed on; `asculta` says
+  // whether the server announced messages of its own (a tool list that changes).
+  virtual void Initializat(const std::string& versiune, bool asculta) {
+    (void)versiune;
+    (void)asculta;
+  }
   // Ends the transport and waits for its threads; `laMesaj` and `laSfarsit` are not called after.
   virtual void Inchide() = 0;
   // What the transport can add to an error: for a child process, the last lines it wrote on its
@@ -136,6 +140,7 @@ class ClientMCP {
   struct Asteptare;
   void laMesaj(Json m);
   void laSfarsit(std::string motiv);
+  std::string motivEsec(const std::string& eroare);
   Rezultat<Json> asteapta(const std::shared_ptr<Asteptare>& a, std::chrono::milliseconds termen,
                           std::chrono::milliseconds maxim, const std::function<bool()>& oprit);
 

@@ -136,6 +136,14 @@ Rezultat<Json> ClientMCP::asteapta(const std::shared_ptr<Asteptare>& a,
   return *rez;
 }
 
+std::string ClientMCP::motivEsec(const std::string& eroare) {
+  // A write that fails usually means the server is gone: its own end says more, and comes soon.
+  std::unique_lock l(mu_);
+  cv_.wait_for(l, std::chrono::seconds(2), [&] { return terminat_ || inchis_; });
+  if (terminat_) return "serverul s-a deconectat: " + motiv_;
+  return eroare;
+}
+
 Rezultat<Json> ClientMCP::Cere(const std::string& metoda, Json parametri,
                                std::chrono::milliseconds termen) {
   auto a = std::make_shared<Asteptare>();
@@ -149,7 +157,7 @@ Rezultat<Json> ClientMCP::Cere(const std::string& metoda, Json parametri,
   if (!parametri.is_null()) m["params"] = std::move(parametri);
   Rezultat<Json> r = Eroare{""};
   if (auto t = transport_->Trimite(m); !t.ok())
-    r = Eroare{t.eroare()};
+    r = Eroare{motivEsec(t.eroare())};
   else
     r = asteapta(a, termen, termen, {});
   std::lock_guard l(mu_);
@@ -180,7 +188,13 @@ Rezultat<void> ClientMCP::Initializeaza() {
     std::lock_guard l(mu_);
     versiune_ = versiune;
   }
-  transport_->Initializat(versiune);
+  bool asculta = false;
+  if (auto c = r->find("capabilities"); c != r->end() && c->is_object())
+    if (auto t = c->find("tools"); t != c->end() && t->is_object()) {
+      auto lc = t->find("listChanged");
+      asculta = lc != t->end() && lc->is_boolean() && lc->get<bool>();
+    }
+  transport_->Initializat(versiune, asculta);
   return transport_->Trimite({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
 }
 
@@ -234,7 +248,7 @@ Rezultat<Json> ClientMCP::Apeleaza(const std::string& unealta, const Json& argum
               {"_meta", {{"progressToken", a->tokenProgres}}}}}};
   Rezultat<Json> r = Eroare{""};
   if (auto t = transport_->Trimite(m); !t.ok())
-    r = Eroare{t.eroare()};
+    r = Eroare{motivEsec(t.eroare())};
   else
     r = asteapta(a, termene_.apel, termene_.apelMaxim, oprit);
   {

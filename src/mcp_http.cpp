@@ -133,10 +133,11 @@ class TransportHTTP final : public TransportMCP {
     return {};
   }
 
-  void Initializat(const std::string& versiune) override {
+  void Initializat(const std::string& versiune, bool asculta) override {
     std::lock_guard l(mu_);
     versiune_ = versiune;
-    if (inchis_) return;
+    // The GET stream only when the server says it has something to send on it.
+    if (inchis_ || !asculta) return;
     try {
       fire_.emplace_back([this] { fluxGet(); });
     } catch (const std::exception&) {

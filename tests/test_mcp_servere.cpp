@@ -376,7 +376,8 @@ TEST_F(McpApp, StreamableHttpPeLoopback) {
   env.push_back("PORT=" + std::to_string(port));
   // The server listens on every interface unless told otherwise: the preload keeps it on loopback.
   env.push_back("NODE_OPTIONS=--require " + std::string(VELKORA_TESTE_MCP) + "/loopback.cjs");
-  ProgramPornit node("/usr/bin/env", {"node", everything, "streamableHttp"}, env, acasa / "node.err");
+  ProgramPornit node("/usr/bin/env", {"node", everything, "streamableHttp"}, env,
+                     acasa / "node.err");
   ASSERT_TRUE(asteaptaPana([&] { return node.erori().find("listening") != std::string::npos; }))
       << node.erori();
 
@@ -428,6 +429,40 @@ class McpManager : public ::testing::Test {
   std::shared_ptr<Store> store;
 };
 
+TEST_F(McpManager, RandurileServerelorInBazaDeDate) {
+  auto server = [](std::string id, std::string nume) {
+    ServerMCP s;
+    s.ID = std::move(id);
+    s.Nume = std::move(nume);
+    s.Tip = "stdio";
+    s.Tinta = "x";
+    s.Creat = Timp::Acum();
+    return s;
+  };
+  ASSERT_TRUE(store->AdaugaServerMCP(server("1", "zeta")).ok());
+  ASSERT_TRUE(store->AdaugaServerMCP(server("2", "alfa")).ok());
+  // The name is unique in the table itself, not only in the bridge's check.
+  EXPECT_FALSE(store->AdaugaServerMCP(server("3", "alfa")).ok());
+  auto lista = store->ServereMCP();
+  ASSERT_TRUE(lista.ok());
+  ASSERT_EQ(lista->size(), 2u);
+  EXPECT_EQ((*lista)[0].Nume, "alfa");
+  EXPECT_EQ((*lista)[1].Nume, "zeta");
+  EXPECT_EQ(*store->ComutaServerMCP("1", false), true);
+  EXPECT_EQ(*store->ComutaServerMCP("nu-e", false), false);
+  EXPECT_FALSE((*store->ServereMCP())[1].Activ);
+  EXPECT_EQ(*store->StergeServerMCP("1"), true);
+  EXPECT_EQ(*store->StergeServerMCP("1"), false);
+  // Reopened, the schema's migration runs again without harm.
+  auto d = DeschideStoreLa(dosar / "velkora.db");
+  ASSERT_TRUE(d.eroare.ok()) << d.eroare.eroare();
+  EXPECT_EQ(d.store->ServereMCP()->size(), 1u);
+  // A closed store fails instead of touching the handle.
+  ASSERT_TRUE(store->Inchide().ok());
+  EXPECT_FALSE(store->ServereMCP().ok());
+  EXPECT_FALSE(store->ComutaServerMCP("2", true).ok());
+}
+
 TEST_F(McpManager, InitializareFaraRaspunsEsteEroareSiSeReporneste) {
   TermeneMCP termene;
   termene.initializare = 1s;
@@ -461,8 +496,9 @@ TEST_F(McpManager, ServerOmoratInTimpulApeluluiDaEroareSiRevine) {
   ::kill(pid, SIGKILL);
   apel.join();
   EXPECT_TRUE(rezultat.starts_with("eroare: serverul s-a deconectat")) << rezultat;
-  EXPECT_TRUE(asteaptaPana([&] { return (*m.Lista())[0]["stare"] == "conectat"; }));
-  EXPECT_NE(citestePid(pidFis), pid);
+  // Started again: a new process, connected.
+  EXPECT_TRUE(asteaptaPana(
+      [&] { return citestePid(pidFis) != pid && (*m.Lista())[0]["stare"] == "conectat"; }));
 }
 
 }  // namespace

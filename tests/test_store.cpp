@@ -81,7 +81,7 @@ TEST(CaleDate, PrimaPornireCreeazaTotul) {
                          "WHERE name NOT LIKE 'sqlite%' ORDER BY name)"),
             "conversatii,fragmente,fragmente_tri,fragmente_tri_config,fragmente_tri_data,"
             "fragmente_tri_docsize,fragmente_tri_idx,idx_frag_sursa,idx_mesaje_conv,mesaje,"
-            "setari,surse");
+            "servere_mcp,setari,surse");
   EXPECT_EQ(valoareBruta(fisier, "PRAGMA journal_mode"), "wal");
   // Opening a second time over the same file works (both migrations fail silently again).
   ASSERT_TRUE(deschis.store->Inchide().ok());
