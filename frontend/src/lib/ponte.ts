@@ -29,6 +29,7 @@ import type {
   Ev,
   Mesaj,
   ProgresIndexare,
+  ServerMCP,
   Setari,
   Stare,
   Sursa,
@@ -286,6 +287,10 @@ export function creeazaApi(t: Transport) {
     alegeFisier: () => a<string>('AlegeFisier'),
     alegeFolder: () => a<string>('AlegeFolder'),
     deschideInEditor: (cale: string) => a<null>('DeschideInEditor', cale),
+    servereMCP: () => a<ServerMCP[]>('ServereMCP'),
+    adaugaServerMCP: (nume: string, tip: string, tinta: string) => a<ServerMCP>('AdaugaServerMCP', nume, tip, tinta),
+    comutaServerMCP: (id: string, activ: boolean) => a<ServerMCP>('ComutaServerMCP', id, activ),
+    stergeServerMCP: (id: string) => a<boolean>('StergeServerMCP', id),
 
     /** Every event of one conversation until ended; ending removes every handler of it. */
     peConversatie: (id: string, f: (e: Ev) => void) =>
@@ -295,6 +300,8 @@ export function creeazaApi(t: Transport) {
     /** "velkora:indexare": how far a running indexing has come. */
     peIndexare: (f: (p: ProgresIndexare) => void) =>
       t.asculta('velkora:indexare', (d) => f(d as ProgresIndexare)),
+    /** "velkora:mcp", sent after every change of a tool server's state or tool list. */
+    peMCP: (f: () => void) => t.asculta('velkora:mcp', () => f()),
   };
 }
 

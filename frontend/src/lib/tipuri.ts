@@ -86,3 +86,17 @@ export interface Ev {
 export type Setari = Record<string, string>;
 
 export type IdEcran = 'conversatii' | 'cunostinte' | 'setari';
+
+/** A tool server as the bridge lists it. */
+export interface ServerMCP {
+  id: string;
+  nume: string;
+  tip: 'stdio' | 'http' | string;
+  tinta: string;
+  activ: boolean;
+  /** "oprit", "pornire", "conectat" or "eroare". */
+  stare: string;
+  detalii: string;
+  /** The tool names as the model sees them. */
+  unelte: string[];
+}
