@@ -136,7 +136,7 @@ void App::Pornire(std::shared_ptr<Invelis> context) {
   n->poarta = std::make_unique<Poarta>();
   n->mcp = std::make_unique<ManagerMCP>(
       n->store, [ctx = n->ctx] { ctx->Emite(std::string(evenimentMCP), "null"); });
-  n->exec = std::make_unique<Executor>(n->store, *n->poarta, n->mcp.get());
+  n->exec = std::make_unique<Executor>(n->store, *n->poarta, n->mcp.get(), n->grupuri);
   n->client = std::make_unique<ClientHTTP>(timeoutModel);
   n->agent = std::make_unique<Agent>(n->store, *n->poarta, *n->exec, *n->client);
   n->indexator = std::make_unique<Indexator>(n->store);
@@ -163,11 +163,13 @@ void App::Oprire() {
     n = nucleu_;
     schimbare_.notify_all();
   }
+  if (!n) return;
+  // Commands still running (background jobs of finished commands included) do not outlive the
+  // application: SIGTERM to their groups, SIGKILL to what is left 2 s later.
+  n->grupuri->OpresteToate();
   // Calls that already hold the objects finish against a closed store and get its errors.
-  if (n) {
-    n->mcp->Opreste();
-    (void)n->store->Inchide();
-  }
+  n->mcp->Opreste();
+  (void)n->store->Inchide();
 }
 
 std::shared_ptr<Nucleu> App::asteaptaNucleu() {

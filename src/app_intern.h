@@ -9,6 +9,7 @@
 #include "mcp.h"
 #include "platforma/http.h"
 #include "platforma/invelis.h"
+#include "platforma/proces.h"
 #include "platforma/rezultat.h"
 #include "platforma/text.h"
 #include "store.h"
@@ -20,6 +21,8 @@
 struct Nucleu {
   std::shared_ptr<Invelis> ctx;
   std::shared_ptr<Store> store;
+  // Commands' process groups that may still run; ended when the application exits.
+  std::shared_ptr<GrupuriProcese> grupuri = std::make_shared<GrupuriProcese>();
   std::unique_ptr<Poarta> poarta;
   std::unique_ptr<ManagerMCP> mcp;  // the outside tools the executor runs
   std::unique_ptr<Executor> exec;

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "platforma/cale.h"
+#include "platforma/oprire.h"
+#include "platforma/proces.h"
 #include "platforma/scriere.h"
 #include "platforma/text.h"
 #include "store.h"
@@ -170,7 +172,10 @@ class Poarta {
 class Executor {
  public:
   // `externe` (may be null) runs the names that are not built in; it must outlive the executor.
-  Executor(std::shared_ptr<Store> store, Poarta& poarta, UnelteExterne* externe = nullptr);
+  // `grupuri` keeps the process groups that commands leave running (background jobs), so that
+  // the application can end them at exit; without it they are left alone.
+  Executor(std::shared_ptr<Store> store, Poarta& poarta, UnelteExterne* externe = nullptr,
+           std::shared_ptr<GrupuriProcese> grupuri = nullptr);
 
   // The outside tools this executor runs; null when none.
   UnelteExterne* Externe() const { return externe; }
@@ -181,11 +186,15 @@ class Executor {
   // `tintaVazuta`, for "scrie_fisier", is the target the user was shown (PregatesteCerere): the
   // file is written exactly there, and a link met on the way fails the write. When empty, the
   // write goes where "cale" really leads (caleReala), again without following links afterwards.
+  // A raised `oprire` ends a running command, SSH session or web transfer at once; the call
+  // then gives textOprit.
   std::string Executa(const std::string& nume, const std::string& argumente,
-                      const std::string& tintaVazuta = {}) const;
+                      const std::string& tintaVazuta = {},
+                      const SemnalOprire* oprire = nullptr) const;
 
  private:
   std::shared_ptr<Store> store;
   UnelteExterne* externe;
   [[maybe_unused]] Poarta& poarta;  // shared with the agent; the executor never consults it
+  std::shared_ptr<GrupuriProcese> grupuri;
 };

@@ -155,7 +155,7 @@ class IesireComanda {
   bool doarSpatii_ = true;
 };
 
-std::string ruleaza(const std::string& comanda, std::string shell) {
+std::string ruleaza(const std::string& comanda, std::string shell, const OptiuniProces& optiuni) {
   std::transform(shell.begin(), shell.end(), shell.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   });
@@ -167,8 +167,9 @@ std::string ruleaza(const std::string& comanda, std::string shell) {
     argumente = {"-NoProfile", "-NonInteractive", "-Command", comanda};
   }
   IesireComanda iesire;
-  const IesireProces rezultat =
-      ruleazaProces(program, argumente, [&iesire](std::string_view b) { iesire.adauga(b); });
+  const IesireProces rezultat = ruleazaProces(
+      program, argumente, [&iesire](std::string_view b) { iesire.adauga(b); }, optiuni);
+  if (rezultat.oprit) return std::string(textOprit);
   if (!rezultat.eroare.empty()) iesire.adauga("\n[" + rezultat.eroare + "]");
   if (iesire.doarSpatiiAlbe()) return "(fara iesire)";
   return limiteaza(iesire.text());
@@ -209,11 +210,12 @@ std::string cautaInCunostinte(Store* store, const std::string& interogare) {
 
 }  // namespace
 
-Executor::Executor(std::shared_ptr<Store> store, Poarta& poarta, UnelteExterne* externe)
-    : store(std::move(store)), externe(externe), poarta(poarta) {}
+Executor::Executor(std::shared_ptr<Store> store, Poarta& poarta, UnelteExterne* externe,
+                   std::shared_ptr<GrupuriProcese> grupuri)
+    : store(std::move(store)), externe(externe), poarta(poarta), grupuri(std::move(grupuri)) {}
 
 std::string Executor::Executa(const std::string& nume, const std::string& argumente,
-                              const std::string& tintaVazuta) const {
+                              const std::string& tintaVazuta, const SemnalOprire* oprire) const {
   const Argumente arg(argumente);
   if (std::string refuz = arg.refuzNul(); !refuz.empty()) return refuz;
   if (nume == "citeste_fisier") return citesteFisier(extinde(arg["cale"]));
@@ -222,7 +224,7 @@ std::string Executor::Executa(const std::string& nume, const std::string& argume
     const std::string tinta = tintaVazuta.empty() ? caleReala(extinde(arg["cale"])) : tintaVazuta;
     return scrieFisier(tinta, arg["continut"]);
   }
-  if (nume == "ruleaza") return ruleaza(arg["comanda"], arg["shell"]);
+  if (nume == "ruleaza") return ruleaza(arg["comanda"], arg["shell"], {oprire, grupuri});
   if (nume == "surse_cunostinte") return surseCunostinte(store.get());
   if (nume == "cauta_in_cunostinte") return cautaInCunostinte(store.get(), arg["interogare"]);
   // The tools served by other areas take their arguments unchanged and cap their own output.

@@ -56,9 +56,12 @@ class MediuChat {
     EXPECT_TRUE(d.eroare.ok()) << d.eroare.eroare();
     store = d.store;
     EXPECT_TRUE(store->SetSetare("server", server.adresa()).ok());
-    exec = std::make_unique<Executor>(store, poarta);
+    exec = std::make_unique<Executor>(store, poarta, nullptr, grupuri);
     agent = std::make_unique<Agent>(store, poarta, *exec, client);
   }
+
+  // Commands left running by a test end with it, as they would at the application's exit.
+  ~MediuChat() { grupuri->OpresteToate(); }
 
   // A stored conversation with the given rules.
   Conversatie conversatie(const std::string& acces = "scriere", const std::string& mod = "auto",
@@ -105,6 +108,7 @@ class MediuChat {
   ServerModel server;
   Poarta poarta;
   ClientHTTP client{timeoutModel};
+  std::shared_ptr<GrupuriProcese> grupuri = std::make_shared<GrupuriProcese>();
   std::shared_ptr<Store> store;
   std::unique_ptr<Executor> exec;
   std::unique_ptr<Agent> agent;

@@ -15,6 +15,7 @@
 
 #include "app.h"
 #include "platforma/invelis.h"
+#include "platforma/proces.h"
 #include "util/server_model.h"
 #include "util/temp.h"
 
@@ -537,6 +538,23 @@ TEST(AppViata, BazaDeDateCareNuSePoateDeschideEsteFatala) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("nu pot deschide baza de date: ", 0), 0u) << e.what();
   }
+}
+
+TEST_F(AppTest, OprireaIncheieComenzileRamaseInFundal) {
+  const std::string id = ok("ConversatieNoua")["id"];
+  ok("SchimbaConversatie", {id, "", "", "auto", "scriere"});
+  server.adauga(raspunsApeluri({{"ruleaza", R"({"comanda":"sleep 300 & echo $$"})", ""}}));
+  trimite(id, "pornește");
+  pid_t grup = 0;
+  for (const auto& m : ok("Mesaje", {id}))
+    if (m["rol"] == "tool") grup = static_cast<pid_t>(std::stol(m["text"].get<std::string>()));
+  ASSERT_GT(grup, 0);
+  EXPECT_TRUE(grupulAreMembri(grup));
+  app->Oprire();
+  const auto termen = std::chrono::steady_clock::now() + 5s;
+  while (grupulAreMembri(grup) && std::chrono::steady_clock::now() < termen)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(grupulAreMembri(grup));
 }
 
 }  // namespace

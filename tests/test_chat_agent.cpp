@@ -582,4 +582,21 @@ TEST(Raspunde, RaspunsuriInConversatiiDiferiteInAcelasiTimp) {
   }
 }
 
+TEST(Raspunde, ComandaCuLucruInFundalNuTineRaspunsul) {
+  // The shell ends at once; the job it left behind keeps the output pipe open for 30 s.
+  MediuChat m;
+  Conversatie c = m.conversatie("scriere", "auto");
+  m.server.adauga(raspunsApeluri({{"ruleaza", R"({"comanda":"sleep 30 & echo pornit"})", ""}}));
+  m.server.adauga(raspunsText({"Pornit."}));
+  Evenimente e;
+  const auto inceput = std::chrono::steady_clock::now();
+  m.agent->Raspunde(c, e.emitator());
+  EXPECT_LT(std::chrono::steady_clock::now() - inceput, 5s);
+  verificaInchidere(e, "gata");
+  auto rezultate = e.deTip("rezultat");
+  ASSERT_EQ(rezultate.size(), 1u);
+  EXPECT_EQ(rezultate[0].Text, "pornit");
+  EXPECT_EQ(m.mesajeTrimise(1).back()["content"], "pornit\n");
+}
+
 }  // namespace

@@ -1,12 +1,33 @@
 // The process runner, with real programs from the search path.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platforma/proces.h"
 
 namespace {
+
+using Ceas = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The group whose leader printed its own pid ("$$") on the first line of `text`.
+pid_t grupDin(const std::string& text) {
+  return static_cast<pid_t>(std::stol(text.substr(0, text.find('\n'))));
+}
+
+// Waits up to `cat` for the group to have no member left.
+bool grupIncheiat(pid_t grup, std::chrono::seconds cat = 5s) {
+  const auto termen = Ceas::now() + cat;
+  while (Ceas::now() < termen) {
+    if (!grupulAreMembri(grup)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
 
 TEST(Proces, IesireaSiEroareaStandardIntrUnSingurFlux) {
   const auto r =
@@ -67,6 +88,88 @@ TEST(Proces, SemnalulSigpipeEsteImplicitInCopil) {
   const auto r = ruleazaProces("bash", {"-c", "yes | head -n 2"});
   EXPECT_EQ(r.eroare, "");
   EXPECT_EQ(r.text, "y\ny\n");
+}
+
+TEST(Proces, FiecareComandaInGrupulEi) {
+  // The child's group id is its own pid, not ours.
+  const auto r = ruleazaProces("bash", {"-c", "echo $$; ps -o pgid= -p $$"});
+  ASSERT_EQ(r.eroare, "");
+  const pid_t pid = grupDin(r.text);
+  EXPECT_EQ(std::stol(r.text.substr(r.text.find('\n') + 1)), pid);
+  EXPECT_NE(pid, ::getpgrp());
+}
+
+TEST(Proces, LucrulInFundalNuTineApelul) {
+  // The program ends at once; what its background jobs write within the grace is kept, and a
+  // job that keeps the pipe open does not hold the call.
+  struct Caz {
+    std::string comanda, text;
+  };
+  const Caz cazuri[] = {
+      {"sleep 30 & echo pornit", "pornit\n"},
+      {"(sleep 0.1; echo tarziu) & echo devreme", "devreme\ntarziu\n"},
+      {"(sleep 30; echo niciodata) & (sleep 0.05; echo aproape) & echo acum", "acum\naproape\n"},
+  };
+  for (const auto& c : cazuri) {
+    auto grupuri = std::make_shared<GrupuriProcese>();
+    const auto inceput = Ceas::now();
+    const auto r = ruleazaProces("bash", {"-c", "echo $$; " + c.comanda}, {nullptr, grupuri});
+    EXPECT_LT(Ceas::now() - inceput, 5s) << c.comanda;
+    EXPECT_EQ(r.eroare, "") << c.comanda;
+    const pid_t grup = grupDin(r.text);
+    EXPECT_EQ(r.text.substr(r.text.find('\n') + 1), c.text) << c.comanda;
+    // Whatever still runs is ended with the rest at exit.
+    grupuri->OpresteToate();
+    EXPECT_TRUE(grupIncheiat(grup)) << c.comanda;
+  }
+}
+
+TEST(Proces, OprireaTerminaGrupulIntreg) {
+  // A stop ends the call at once; the group goes with SIGTERM, or with SIGKILL 2 s later when
+  // it ignores SIGTERM, and also a background job of it. The stop may come before the start.
+  struct Caz {
+    std::string comanda;
+    bool oprireDinainte;
+  };
+  const Caz cazuri[] = {
+      {"sleep 30", false},
+      {"sleep 30 & sleep 30", false},
+      {"trap '' TERM; sleep 30 & sleep 30", false},
+      {"sleep 30", true},
+  };
+  for (const auto& c : cazuri) {
+    SemnalOprire oprire;
+    auto grupuri = std::make_shared<GrupuriProcese>();
+    if (c.oprireDinainte) oprire.Opreste();
+    pid_t grup = 0;
+    std::thread opritor;
+    const auto r = ruleazaProces("bash", {"-c", "echo $$; " + c.comanda},
+                                 [&](std::string_view b) {
+                                   if (grup != 0) return;
+                                   grup = grupDin(std::string(b));
+                                   opritor = std::thread([&] { oprire.Opreste(); });
+                                 },
+                                 {&oprire, grupuri});
+    if (opritor.joinable()) opritor.join();
+    EXPECT_TRUE(r.oprit) << c.comanda;
+    EXPECT_EQ(r.eroare, "oprit de utilizator") << c.comanda;
+    if (grup != 0) {
+      EXPECT_TRUE(grupIncheiat(grup)) << c.comanda;
+    }
+    EXPECT_EQ(grup == 0, c.oprireDinainte) << c.comanda;
+    grupuri->OpresteToate();
+  }
+}
+
+TEST(Proces, OpresteToateTrimiteSigkillCandSigtermEsteIgnorat) {
+  auto grupuri = std::make_shared<GrupuriProcese>();
+  const auto r =
+      ruleazaProces("bash", {"-c", "echo $$; (trap '' TERM; sleep 30) & true"}, {nullptr, grupuri});
+  ASSERT_EQ(r.eroare, "");
+  const pid_t grup = grupDin(r.text);
+  EXPECT_TRUE(grupulAreMembri(grup));
+  grupuri->OpresteToate();
+  EXPECT_TRUE(grupIncheiat(grup));
 }
 
 }  // namespace
