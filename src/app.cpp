@@ -38,6 +38,7 @@ const std::map<std::string, Operatie, std::less<>>& tabel() {
       {"Trimite", {{Text, Text}, Trimite}},
       {"Aprobari", {{}, simplu<Aprobari>}},
       {"RaspundeAprobare", {{Text, Boolean, Text}, simplu<RaspundeAprobare>}},
+      {"OpresteRaspuns", {{Text}, simplu<OpresteRaspuns>}},
       {"StareaCurenta", {{}, simplu<StareaCurenta>}},
       {"Setari", {{}, simplu<Setari>}},
       {"SalveazaSetari", {{HartaText}, simplu<SalveazaSetari>}},
@@ -164,6 +165,9 @@ void App::Oprire() {
     schimbare_.notify_all();
   }
   if (!n) return;
+  // Every running answer stops the way OpresteRaspuns stops it and gets a moment to store what it
+  // had (a stop ends it well within a second); then nothing of it is left running.
+  n->raspunsuri.OpresteToate(std::chrono::seconds(5));
   // Commands still running (background jobs of finished commands included) do not outlive the
   // application: SIGTERM to their groups, SIGKILL to what is left 2 s later.
   n->grupuri->OpresteToate();

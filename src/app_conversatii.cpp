@@ -30,15 +30,18 @@ Rezultat<Json> scrieInapoi(Nucleu& n, Conversatie& c) {
 }
 
 // One answer: every agent event on the conversation's channel, in order, then the closing event.
-void raspunde(const std::shared_ptr<Nucleu>& n, const Conversatie& c) {
+void raspunde(const std::shared_ptr<Nucleu>& n, const Conversatie& c,
+              const std::shared_ptr<SemnalOprire>& oprire) {
   const std::string canal = "velkora:" + c.ID;
   try {
-    n->agent->Raspunde(c, [&](const ev& e) { n->ctx->Emite(canal, jsonText(inJson(e))); });
+    n->agent->Raspunde(
+        c, [&](const ev& e) { n->ctx->Emite(canal, jsonText(inJson(e))); }, oprire.get());
   } catch (const std::exception& e) {
     n->ctx->Emite(canal, jsonText(Json{{"tip", "eroare"}, {"text", e.what()}}));
   } catch (...) {
     n->ctx->Emite(canal, R"({"tip":"eroare","text":"eroare neașteptată în răspuns"})");
   }
+  n->raspunsuri.Termina(c.ID, oprire);
   n->ctx->Emite(canal, R"({"tip":"inchis"})");
 }
 
@@ -118,13 +121,22 @@ Rezultat<Json> Trimite(const std::shared_ptr<Nucleu>& n, const Json& a) {
       (void)n->store->ActualizeazaConv(*c);
     }
   }
-  auto pornit = pornesteSarcina([n, conv = std::move(*c)] { raspunde(n, conv); });
-  if (!pornit.ok()) return Eroare{pornit.eroare()};
+  // Registered before the task starts, so that a stop right after Trimite finds it.
+  auto oprire = n->raspunsuri.Incepe(c->ID);
+  auto pornit = pornesteSarcina([n, conv = *c, oprire] { raspunde(n, conv, oprire); });
+  if (!pornit.ok()) {
+    n->raspunsuri.Termina(c->ID, oprire);
+    return Eroare{pornit.eroare()};
+  }
   return Json(nullptr);
 }
 
 Rezultat<Json> Aprobari(Nucleu& n, const Json&) {
   return lista(n.poarta->InAsteptare());
+}
+
+Rezultat<Json> OpresteRaspuns(Nucleu& n, const Json& a) {
+  return Json(n.raspunsuri.Opreste(a[0].get<std::string>()));
 }
 
 Rezultat<Json> RaspundeAprobare(Nucleu& n, const Json& a) {

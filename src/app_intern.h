@@ -1,6 +1,10 @@
 #pragma once
 // Inside the App: the shared core objects and the handlers of the operation table.
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app.h"
@@ -9,11 +13,31 @@
 #include "mcp.h"
 #include "platforma/http.h"
 #include "platforma/invelis.h"
+#include "platforma/oprire.h"
 #include "platforma/proces.h"
 #include "platforma/rezultat.h"
 #include "platforma/text.h"
 #include "store.h"
 #include "unelte.h"
+
+// The answers running now, by conversation, each with the stop signal it checks. Any thread.
+class RaspunsuriActive {
+ public:
+  // A new answer of the conversation; its signal is already raised once the exit has begun.
+  std::shared_ptr<SemnalOprire> Incepe(const std::string& convId);
+  // The answer has ended (call before its closing event).
+  void Termina(const std::string& convId, const std::shared_ptr<SemnalOprire>& semnal);
+  // Stops every answer of the conversation; true when at least one was running. Returns at once.
+  bool Opreste(const std::string& convId);
+  // Stops every answer, lets no new one run, and waits at most `asteptare` for them to end.
+  void OpresteToate(std::chrono::milliseconds asteptare);
+
+ private:
+  std::mutex mu_;
+  std::condition_variable gol_;
+  std::multimap<std::string, std::shared_ptr<SemnalOprire>> active_;
+  bool inchis_ = false;
+};
 
 // Built once by Pornire and never replaced. Answer and indexing tasks hold it by shared_ptr, so
 // it outlives the App for as long as a task still runs. Members are destroyed bottom-up: the
@@ -23,6 +47,7 @@ struct Nucleu {
   std::shared_ptr<Store> store;
   // Commands' process groups that may still run; ended when the application exits.
   std::shared_ptr<GrupuriProcese> grupuri = std::make_shared<GrupuriProcese>();
+  RaspunsuriActive raspunsuri;
   std::unique_ptr<Poarta> poarta;
   std::unique_ptr<ManagerMCP> mcp;  // the outside tools the executor runs
   std::unique_ptr<Executor> exec;
@@ -43,6 +68,7 @@ Rezultat<Json> Mesaje(Nucleu& n, const Json& a);
 Rezultat<Json> Trimite(const std::shared_ptr<Nucleu>& n, const Json& a);
 Rezultat<Json> Aprobari(Nucleu& n, const Json& a);
 Rezultat<Json> RaspundeAprobare(Nucleu& n, const Json& a);
+Rezultat<Json> OpresteRaspuns(Nucleu& n, const Json& a);
 // Status, settings and sources.
 Rezultat<Json> StareaCurenta(Nucleu& n, const Json& a);
 Rezultat<Json> Setari(Nucleu& n, const Json& a);

@@ -162,7 +162,7 @@ struct filtruGandire {
 // Agent events
 
 // One progress report of an answer. Kinds: "gandire", "text", "unealta", "aprobare",
-// "rezultat", "gata", "eroare", and the bridge's closing "inchis".
+// "rezultat", "gata", "eroare", "oprit", and the bridge's closing "inchis".
 struct ev {
   std::string Tip, Text, Unealta, Arg, CerereID;
   int64_t Tokeni = 0;
@@ -196,6 +196,9 @@ struct RezultatPas {
   std::string Text;              // the visible text of the model's turn
   std::vector<apelAPI> Apeluri;  // the tool calls asked for, in index order
   int64_t Tokeni = 0;            // prompt + completion tokens of the last usage report
+  // A stop cut the step short: Text is what reached the page, Apeluri only the calls whose
+  // name and arguments (a whole JSON object) had arrived.
+  bool Oprit = false;
 };
 
 class Agent {
@@ -208,21 +211,28 @@ class Agent {
   std::string urlModel() const;
 
   // One streamed request: reasoning, visible text and tool names go to `emit` as they arrive.
-  // Only `Model` and `Gandire` of the conversation are used.
+  // Only `Model` and `Gandire` of the conversation are used. A raised `oprire` aborts the
+  // transfer and gives what had arrived, with RezultatPas::Oprit set.
   Rezultat<RezultatPas> unPas(const Conversatie& conv, const std::vector<msgAPI>& mesaje,
-                              const std::vector<DefUnealta>& unelte, const Emitator& emit) const;
+                              const std::vector<DefUnealta>& unelte, const Emitator& emit,
+                              const SemnalOprire* oprire = nullptr) const;
 
   // The ids of the models the server offers, in its order.
   Rezultat<std::vector<std::string>> ModeleDisponibile() const;
 
-  // The whole answer to the conversation's stored history. Ends with exactly one "gata" or
-  // "eroare" event; returns nothing (the bridge sends "inchis" afterwards).
-  void Raspunde(const Conversatie& conv, const Emitator& emit) const;
+  // The whole answer to the conversation's stored history. Ends with exactly one "gata",
+  // "eroare" or "oprit" event; returns nothing (the bridge sends "inchis" afterwards).
+  // `oprire` stops it wherever it waits: the stream, a command, an SSH session, a web transfer or
+  // an approval. What the running step showed is stored as its assistant message, and every
+  // call of that step left without a result gets textOprit, so the stored history stays valid.
+  void Raspunde(const Conversatie& conv, const Emitator& emit,
+                const SemnalOprire* oprire = nullptr) const;
 
   // Runs one tool call under the conversation's access level and mode; waits for the user's
-  // decision when the call needs approval. Always returns the result text for the model.
-  std::string executaCuPoarta(const Conversatie& conv, const Emitator& emit,
-                              const apelAPI& apel) const;
+  // decision when the call needs approval. Always returns the result text for the model
+  // (textOprit when `oprire` ended the wait or the tool).
+  std::string executaCuPoarta(const Conversatie& conv, const Emitator& emit, const apelAPI& apel,
+                              const SemnalOprire* oprire = nullptr) const;
 
   std::shared_ptr<Store> store;
   Poarta& poarta;

@@ -163,7 +163,8 @@ std::string descrieSursele(Store& store) {
   return "\n\nSurse indexate în knowledge base (caută în ele cu cauta_in_cunostinte):\n" + linii;
 }
 
-void Agent::Raspunde(const Conversatie& conv, const Emitator& emit) const {
+void Agent::Raspunde(const Conversatie& conv, const Emitator& emit,
+                     const SemnalOprire* oprire) const {
   if (!store) {
     emit(eveniment("eroare", "baza de date nu este deschisă"));
     return;
@@ -191,37 +192,60 @@ void Agent::Raspunde(const Conversatie& conv, const Emitator& emit) const {
     }
   }
 
+  // Stopping: the stop flag is read here, on the answer's own thread, before every step and
+  // every tool call; the thread is never interrupted elsewhere. Where it blocks, the stop wakes
+  // it: the model stream and web transfers through curl_multi_wakeup (platforma/http.cpp), a
+  // command through the eventfd in its poll loop (platforma/proces.cpp), an SSH session by
+  // shutting its socket down (retea_ssh.cpp), an approval by notifying the gate's wait
+  // (Poarta::Asteapta). The woken call returns at once and the answer ends at the next check.
+  const auto oprit = [oprire] { return oprire != nullptr && oprire->Cerut(); };
   const std::vector<DefUnealta> unelte = Unelte(conv.Acces, exec.Externe());
   for (int pas = 0; pas < pasiMaximi; ++pas) {
-    auto r = unPas(conv, istoric, unelte, emit);
-    if (!r.ok()) {
-      emit(eveniment("eroare", r.eroare()));
+    if (oprit()) {
+      emit(eveniment("oprit"));
       return;
     }
-    // A failure to store is not the model's business: the answer goes on from memory.
-    (void)store->AdaugaMesaj(mesajNou(conv, "assistant", r->Text, urmaApeluri(r->Apeluri)));
-    istoric.push_back(mesajAPI("assistant", r->Text, apeluriDeTrimis(r->Apeluri)));
+    auto r = unPas(conv, istoric, unelte, emit, oprire);
+    if (!r.ok()) {
+      emit(oprit() ? eveniment("oprit") : eveniment("eroare", r.eroare()));
+      return;
+    }
+    // A failure to store is not the model's business: the answer goes on from memory. A step cut
+    // short before it showed anything leaves nothing to store.
+    if (!r->Oprit || !r->Text.empty() || !r->Apeluri.empty()) {
+      (void)store->AdaugaMesaj(mesajNou(conv, "assistant", r->Text, urmaApeluri(r->Apeluri)));
+      istoric.push_back(mesajAPI("assistant", r->Text, apeluriDeTrimis(r->Apeluri)));
+    }
     if (r->Apeluri.empty()) {
+      if (r->Oprit) {
+        emit(eveniment("oprit"));
+        return;
+      }
       ev gata = eveniment("gata");
       gata.Tokeni = r->Tokeni;
       emit(gata);
       return;
     }
     for (const apelAPI& apel : r->Apeluri) {
-      std::string rezultat = executaCuPoarta(conv, emit, apel);
+      // Once stopped, the calls left get textOprit without running, so that every call stored
+      // has its result and the next request's history is valid.
+      const bool sarit = oprit();
+      std::string rezultat =
+          sarit ? std::string(textOprit) : executaCuPoarta(conv, emit, apel, oprire);
       (void)store->AdaugaMesaj(mesajNou(
           conv, "tool", rezultat, jsonText(Json{{"id", apel.ID}, {"nume", apel.Function.Name}})));
       istoric.push_back(mesajAPI("tool", rezultat, {}, apel.ID));
+      if (sarit) continue;
       ev e = eveniment("rezultat", scurteaza(taieSpatii(rezultat), limitaPrevizualizare, "…"));
       e.Unealta = apel.Function.Name;
       emit(e);
     }
   }
-  emit(eveniment("eroare", std::string(textPreaMultiPasi)));
+  emit(oprit() ? eveniment("oprit") : eveniment("eroare", std::string(textPreaMultiPasi)));
 }
 
 std::string Agent::executaCuPoarta(const Conversatie& conv, const Emitator& emit,
-                                   const apelAPI& apel) const {
+                                   const apelAPI& apel, const SemnalOprire* oprire) const {
   const std::string& nume = apel.Function.Name;
   const std::string argumente = apel.Function.Arguments.empty() ? "{}" : apel.Function.Arguments;
   UnelteExterne* externe = exec.Externe();
@@ -257,10 +281,13 @@ std::string Agent::executaCuPoarta(const Conversatie& conv, const Emitator& emit
       anunt.Arg = c.Tinta;
       anunt.CerereID = c.ID;
       emit(anunt);
-      if (!poarta.Asteapta(c)) return std::string(textRespins);
+      if (!poarta.Asteapta(c, oprire)) {
+        if (oprire != nullptr && oprire->Cerut()) return std::string(textOprit);
+        return std::string(textRespins);
+      }
     }
     // A write lands on the file that was shown and checked, not wherever its path leads now.
-    if (nume == "scrie_fisier") return exec.Executa(nume, argumente, p.Tinta);
+    if (nume == "scrie_fisier") return exec.Executa(nume, argumente, p.Tinta, oprire);
   }
-  return exec.Executa(nume, argumente);
+  return exec.Executa(nume, argumente, {}, oprire);
 }

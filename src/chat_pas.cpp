@@ -90,6 +90,25 @@ struct Citire {
     return true;
   }
 
+  // The step as far as it got when a stop aborted it: the text the page was shown (bytes the
+  // filter still holds were never shown) and the calls that had arrived whole.
+  RezultatPas oprita() {
+    RezultatPas pas;
+    pas.Text = std::move(text);
+    pas.Tokeni = tokeni;
+    pas.Oprit = true;
+    for (auto& [index, apel] : apeluri) {
+      if (apel.Function.Name.empty()) continue;
+      // Arguments that read as a whole object cannot go on: any further byte would break them.
+      const Json argumente = citesteJson(apel.Function.Arguments);
+      if (argumente.is_discarded() || !argumente.is_object()) continue;
+      if (apel.ID.empty()) apel.ID = uuidNou();
+      apel.Function.Arguments = reparaSurogate(apel.Function.Arguments);
+      pas.Apeluri.push_back(std::move(apel));
+    }
+    return pas;
+  }
+
   // The end of the answer: a surrogate half still held is U+FFFD; bytes the filter still holds
   // outside a section are visible text (a reply may well end in "<"); a tail inside a section is
   // thinking and goes.
@@ -114,8 +133,8 @@ std::string Agent::urlModel() const {
 }
 
 Rezultat<RezultatPas> Agent::unPas(const Conversatie& conv, const std::vector<msgAPI>& mesaje,
-                                   const std::vector<DefUnealta>& unelte,
-                                   const Emitator& emit) const {
+                                   const std::vector<DefUnealta>& unelte, const Emitator& emit,
+                                   const SemnalOprire* oprire) const {
   cerereAPI corp;
   corp.Model = conv.Model;
   corp.Messages = mesaje;
@@ -128,6 +147,7 @@ Rezultat<RezultatPas> Agent::unPas(const Conversatie& conv, const std::vector<ms
   cerere.url = baza + "/v1/chat/completions";
   cerere.antete = {{"Content-Type", "application/json"}};
   cerere.corp = jsonText(inJson(corp));
+  cerere.oprire = oprire;
   if (auto v = ClientHTTP::VerificaAdresa(cerere.url); !v.ok()) return Eroare{v.eroare()};
 
   Citire citire(conv, emit);
@@ -139,6 +159,7 @@ Rezultat<RezultatPas> Agent::unPas(const Conversatie& conv, const std::vector<ms
         return status == 200;
       },
       [&](std::string_view l) { return citire.linie(l); }, limitaCorpEroare);
+  if (!r.ok() && oprire != nullptr && oprire->Cerut()) return citire.oprita();
   if (!r.ok()) {
     // Before the answer's head the server was never reached; afterwards the stream broke.
     if (!statusPrimit) return Eroare{"nu ajung la model (" + baza + "): " + r.eroare()};

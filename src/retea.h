@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platforma/http.h"
+#include "platforma/oprire.h"
 #include "platforma/rezultat.h"
 
 namespace re2 {
@@ -23,11 +24,13 @@ inline constexpr std::string_view adresaMotorCautare = "https://html.duckduckgo.
 inline constexpr std::chrono::seconds timeoutCautare{25};
 inline constexpr std::chrono::seconds timeoutPagina{30};
 
-// Searches the web; the numbered results as Markdown for the model.
-std::string CautaWeb(const std::string& interogare);
+// Searches the web; the numbered results as Markdown for the model. A raised `oprire` aborts
+// the transfer; the result is then textOprit (the same for the page fetch and SSH below).
+std::string CautaWeb(const std::string& interogare, const SemnalOprire* oprire = nullptr);
 // The same, against the results page at `adresaMotor` (tests point it at a local server).
 std::string CautaWeb(const std::string& interogare, const std::string& adresaMotor,
-                     std::chrono::milliseconds timeout = timeoutCautare);
+                     std::chrono::milliseconds timeout = timeoutCautare,
+                     const SemnalOprire* oprire = nullptr);
 
 // The twelve headers of a desktop browser sent with every web request, built once.
 const std::map<std::string, std::string>& anteteBrowser();
@@ -50,7 +53,8 @@ std::string curataLink(std::string_view link);
 // once the answer's head has arrived (closed early, too slow, badly compressed) ends there and
 // what came of it is read.
 std::string DeschidePagina(const std::string& adresa,
-                           std::chrono::milliseconds timeout = timeoutPagina);
+                           std::chrono::milliseconds timeout = timeoutPagina,
+                           const SemnalOprire* oprire = nullptr);
 // The readable text of an HTML page: hidden elements removed, block ends as line breaks, tags
 // gone, blank runs squeezed, cut at 40000 bytes.
 std::string textPagina(std::string html);
@@ -68,9 +72,11 @@ std::string codificaAdresa(std::string_view adresa);
 
 // Runs one command on `gazda` ("host" or "host:port"; port 22 when there is no ":") over SSH
 // with password authentication, checking the host key against ~/.ssh/known_hosts (read only).
+// A stop closes the connection, which ends the session and its channel on the server too.
 std::string RuleazaSSH(const std::string& gazda, const std::string& utilizator,
-                       const std::string& parola, const std::string& comanda);
+                       const std::string& parola, const std::string& comanda,
+                       const SemnalOprire* oprire = nullptr);
 // The same, with the known-hosts list read from `caleKnownHosts`.
 std::string RuleazaSSH(const std::string& gazda, const std::string& utilizator,
                        const std::string& parola, const std::string& comanda,
-                       const std::string& caleKnownHosts);
+                       const std::string& caleKnownHosts, const SemnalOprire* oprire = nullptr);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <utility>
 
+#include "platforma/oprire.h"
 #include "platforma/text.h"
 #include "retea.h"
 
@@ -75,9 +76,39 @@ Rezultat<Destinatie> desparte(const std::string& adresa) {
   return d;
 }
 
+// Wakes whatever libssh is blocked in when a stop comes: shutting the socket down makes every
+// read and poll on it return at once, and the server sees the connection close. It holds a
+// duplicate of the descriptor of its own, since libssh may close its copy on an error and the
+// number could then name another file.
+class TrezireSocket {
+ public:
+  explicit TrezireSocket(const SemnalOprire* oprire) : oprire_(oprire) {}
+  ~TrezireSocket() {
+    abonare_ = {};  // no waker may use the copy once it is closed
+    if (copie_ >= 0) close(copie_);
+  }
+  TrezireSocket(const TrezireSocket&) = delete;
+  TrezireSocket& operator=(const TrezireSocket&) = delete;
+
+  void leaga(int sock) {
+    if (oprire_ == nullptr) return;
+    copie_ = fcntl(sock, F_DUPFD_CLOEXEC, 0);
+    if (copie_ < 0) return;
+    const int fd = copie_;
+    abonare_ = SemnalOprire::LaOprire(oprire_, [fd] { shutdown(fd, SHUT_RDWR); });
+  }
+  const SemnalOprire* oprire() const { return oprire_; }
+
+ private:
+  const SemnalOprire* oprire_;
+  int copie_ = -1;
+  SemnalOprire::Abonare abonare_;
+};
+
 // Opens a TCP connection, trying each address of the host until one answers; the attempts share
-// timpConectare, counted from before the name lookup. Returns a blocking socket.
-Rezultat<int> conecteazaTCP(const Destinatie& d) {
+// timpConectare, counted from before the name lookup. Returns a blocking socket. A stop ends
+// the wait for the connection at once.
+Rezultat<int> conecteazaTCP(const Destinatie& d, const SemnalOprire* oprire) {
   const auto termen = std::chrono::steady_clock::now() + timpConectare;
   addrinfo indiciu{};
   indiciu.ai_family = AF_UNSPEC;
@@ -100,8 +131,13 @@ Rezultat<int> conecteazaTCP(const Destinatie& d) {
     if (rc != 0 && errno == EINPROGRESS) {
       const auto ramas = std::chrono::duration_cast<std::chrono::milliseconds>(
           termen - std::chrono::steady_clock::now());
-      pollfd p{fd, POLLOUT, 0};
-      rc = ramas.count() > 0 ? poll(&p, 1, static_cast<int>(ramas.count())) : 0;
+      const TrezireFd trezire(oprire);
+      pollfd p[2] = {{fd, POLLOUT, 0}, {trezire.fd(), POLLIN, 0}};
+      rc = ramas.count() > 0 ? poll(p, 2, static_cast<int>(ramas.count())) : 0;
+      if (oprire != nullptr && oprire->Cerut()) {
+        close(fd);
+        return Eroare{std::string(textOprit)};
+      }
       if (rc == 0) {
         close(fd);
         return Eroare{"conectarea a depășit " + std::to_string(timpConectare.count()) +
@@ -182,7 +218,8 @@ void laInchidere(ssh_session, ssh_channel, void* utilizator) {
 
 // Connects, checks the host key and logs in; the text of the first failure otherwise.
 Rezultat<void> conecteaza(ssh_session s, const Destinatie& d, const std::string& utilizator,
-                          const std::string& parola, const std::string& caleKnownHosts) {
+                          const std::string& parola, const std::string& caleKnownHosts,
+                          TrezireSocket& trezire) {
   const bool nu = false;
   const long fara = timpFaraLimita;
   ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &nu);  // no ~/.ssh/config, no aliases
@@ -193,9 +230,10 @@ Rezultat<void> conecteaza(ssh_session s, const Destinatie& d, const std::string&
   ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");  // only the user's own list
   ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &fara);
 
-  auto fd = conecteazaTCP(d);
+  auto fd = conecteazaTCP(d, trezire.oprire());
   if (!fd.ok()) return Eroare{fd.eroare()};
   socket_t sock = *fd;
+  trezire.leaga(sock);
   if (ssh_options_set(s, SSH_OPTIONS_FD, &sock) != SSH_OK) {
     close(sock);
     return Eroare{ssh_get_error(s)};
@@ -227,23 +265,28 @@ Rezultat<void> conecteaza(ssh_session s, const Destinatie& d, const std::string&
 }  // namespace
 
 std::string RuleazaSSH(const std::string& gazda, const std::string& utilizator,
-                       const std::string& parola, const std::string& comanda) {
-  return RuleazaSSH(gazda, utilizator, parola, comanda, caleKnownHostsImplicita());
+                       const std::string& parola, const std::string& comanda,
+                       const SemnalOprire* oprire) {
+  return RuleazaSSH(gazda, utilizator, parola, comanda, caleKnownHostsImplicita(), oprire);
 }
 
 std::string RuleazaSSH(const std::string& gazda, const std::string& utilizator,
                        const std::string& parola, const std::string& comanda,
-                       const std::string& caleKnownHosts) {
+                       const std::string& caleKnownHosts, const SemnalOprire* oprire) {
   const std::string adresa = gazda.find(':') == std::string::npos ? gazda + ":22" : gazda;
   const std::string esecConectare = "nu mă pot conecta la " + adresa + ": ";
   const auto destinatie = desparte(adresa);
   if (!destinatie.ok()) return esecConectare + destinatie.eroare();
 
+  // A failure that a stop caused is reported as the stop.
+  const auto oprit = [oprire] { return oprire != nullptr && oprire->Cerut(); };
+  // Declared before the session so that it outlives it.
+  TrezireSocket trezire(oprire);
   std::unique_ptr<ssh_session_struct, InchideSesiune> sesiune(ssh_new());
   if (!sesiune) return esecConectare + "nu pot crea sesiunea SSH";
-  if (auto r = conecteaza(sesiune.get(), *destinatie, utilizator, parola, caleKnownHosts);
+  if (auto r = conecteaza(sesiune.get(), *destinatie, utilizator, parola, caleKnownHosts, trezire);
       !r.ok()) {
-    return esecConectare + r.eroare();
+    return oprit() ? std::string(textOprit) : esecConectare + r.eroare();
   }
 
   // Declared before the channel so that they outlive it.
@@ -258,7 +301,8 @@ std::string RuleazaSSH(const std::string& gazda, const std::string& utilizator,
 
   std::unique_ptr<ssh_channel_struct, InchideCanal> canal(ssh_channel_new(sesiune.get()));
   if (!canal || ssh_channel_open_session(canal.get()) != SSH_OK) {
-    return "eroare: " + std::string(ssh_get_error(sesiune.get()));
+    return oprit() ? std::string(textOprit)
+                   : "eroare: " + std::string(ssh_get_error(sesiune.get()));
   }
   ssh_set_channel_callbacks(canal.get(), &apeluri);
 
@@ -290,6 +334,8 @@ std::string RuleazaSSH(const std::string& gazda, const std::string& utilizator,
     }
   }
 
+  // A command that ended by itself just as the stop came keeps its result.
+  if (oprit() && (!eroare.empty() || !iesire.inchis)) return std::string(textOprit);
   std::string text = std::move(iesire.pastrat);
   if (!eroare.empty()) text += "\n[" + eroare + "]";
   if (!iesire.taiat && doarSpatii(text)) return "(fără ieșire)";

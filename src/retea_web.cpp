@@ -62,18 +62,19 @@ std::string codificaFormular(std::string_view valoare) {
 
 }  // namespace
 
-std::string CautaWeb(const std::string& interogare) {
-  return CautaWeb(interogare, std::string(adresaMotorCautare));
+std::string CautaWeb(const std::string& interogare, const SemnalOprire* oprire) {
+  return CautaWeb(interogare, std::string(adresaMotorCautare), timeoutCautare, oprire);
 }
 
 std::string CautaWeb(const std::string& interogare, const std::string& adresaMotor,
-                     std::chrono::milliseconds timeout) {
+                     std::chrono::milliseconds timeout, const SemnalOprire* oprire) {
   if (auto r = valideazaAdresa(adresaMotor); !r.ok()) return "eroare: " + r.eroare();
   CerereHTTP cerere;
   cerere.metoda = "POST";
   cerere.url = adresaMotor;
   cerere.corp = "q=" + codificaFormular(interogare);
   cerere.timeout = timeout;
+  cerere.oprire = oprire;
   puneAntete(cerere);
   cerere.antete.emplace_back("Content-Type", "application/x-www-form-urlencoded");
 
@@ -83,6 +84,7 @@ std::string CautaWeb(const std::string& interogare, const std::string& adresaMot
   const ClientHTTP client(cerere.timeout);
   // A body that breaks after the head is read as far as it came.
   const auto raspuns = client.TrimitePartial(cerere, limitaCautare);
+  if (!raspuns.ok() && oprire != nullptr && oprire->Cerut()) return std::string(textOprit);
   if (!raspuns.ok()) return "nu ajung la motorul de căutare: " + raspuns.eroare();
   const std::string& corp = raspuns->corp;
 
@@ -149,7 +151,8 @@ std::string textPagina(std::string html) {
   return limiteaza(taieSpatii(text));
 }
 
-std::string DeschidePagina(const std::string& adresa, std::chrono::milliseconds timeout) {
+std::string DeschidePagina(const std::string& adresa, std::chrono::milliseconds timeout,
+                           const SemnalOprire* oprire) {
   const std::string completa =
       adresa.size() < 4 || adresa.compare(0, 4, "http") != 0 ? "https://" + adresa : adresa;
   if (auto r = valideazaAdresa(completa); !r.ok()) return "eroare: " + r.eroare();
@@ -157,11 +160,13 @@ std::string DeschidePagina(const std::string& adresa, std::chrono::milliseconds 
   cerere.metoda = "GET";
   cerere.url = codificaAdresa(completa);
   cerere.timeout = timeout;
+  cerere.oprire = oprire;
   puneAntete(cerere);
 
   if (auto r = schemaWeb(completa); !r.ok()) return "nu pot deschide pagina: " + r.eroare();
   const ClientHTTP client(cerere.timeout);
   auto raspuns = client.TrimitePartial(cerere, limitaPagina);
+  if (!raspuns.ok() && oprire != nullptr && oprire->Cerut()) return std::string(textOprit);
   if (!raspuns.ok()) return "nu pot deschide pagina: " + raspuns.eroare();
   return textPagina(std::move(raspuns->corp));
 }

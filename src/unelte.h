@@ -143,8 +143,9 @@ class Poarta {
   // Inregistreaza creates c.raspuns and starts the expiry clock.
   void Inregistreaza(CerereAprobare& cerere);
   // Blocks until the decision or the expiry; true only for an approval. Call from the task that
-  // registered the request, once.
-  bool Asteapta(const CerereAprobare& cerere);
+  // registered the request, once. A raised `oprire` ends the wait at once: the request is
+  // withdrawn (it leaves InAsteptare) and the result is false, whatever the user answers.
+  bool Asteapta(const CerereAprobare& cerere, const SemnalOprire* oprire = nullptr);
   // Both steps in one call, with `anunta` run between them (may be empty).
   bool Cere(CerereAprobare cerere, const std::function<void()>& anunta = {});
 

@@ -229,10 +229,10 @@ std::string Executor::Executa(const std::string& nume, const std::string& argume
   if (nume == "cauta_in_cunostinte") return cautaInCunostinte(store.get(), arg["interogare"]);
   // The tools served by other areas take their arguments unchanged and cap their own output.
   if (nume == "citeste_office") return CitesteOffice(arg["cale"]);
-  if (nume == "cauta_web") return CautaWeb(arg["interogare"]);
-  if (nume == "deschide_pagina") return DeschidePagina(arg["adresa"]);
+  if (nume == "cauta_web") return CautaWeb(arg["interogare"], oprire);
+  if (nume == "deschide_pagina") return DeschidePagina(arg["adresa"], timeoutPagina, oprire);
   if (nume == "ruleaza_ssh") {
-    return RuleazaSSH(arg["gazda"], arg["utilizator"], arg["parola"], arg["comanda"]);
+    return RuleazaSSH(arg["gazda"], arg["utilizator"], arg["parola"], arg["comanda"], oprire);
   }
   if (std::string rezultat; externe != nullptr && externe->Executa(nume, argumente, rezultat))
     return rezultat;

@@ -135,12 +135,20 @@ void Poarta::Inregistreaza(CerereAprobare& cerere) {
   cereri_[cerere.ID] = cerere;
 }
 
-bool Poarta::Asteapta(const CerereAprobare& cerere) {
+bool Poarta::Asteapta(const CerereAprobare& cerere, const SemnalOprire* oprire) {
   const auto canal = cerere.raspuns;
   if (!canal) return false;
+  const auto oprit = [oprire] { return oprire != nullptr && oprire->Cerut(); };
   {
+    // A stop wakes the wait below; the flag is part of what it waits for.
+    const auto abonare = SemnalOprire::LaOprire(oprire, [canal] {
+      std::lock_guard lacat(canal->mu);
+      canal->cv.notify_all();
+    });
     std::unique_lock lacat(canal->mu);
-    if (canal->cv.wait_until(lacat, canal->expira, [&] { return canal->decizie.has_value(); })) {
+    if (canal->cv.wait_until(lacat, canal->expira,
+                             [&] { return canal->decizie.has_value() || oprit(); }) &&
+        !oprit()) {
       return *canal->decizie;
     }
   }
@@ -149,9 +157,10 @@ bool Poarta::Asteapta(const CerereAprobare& cerere) {
     const auto gasit = cereri_.find(cerere.ID);
     if (gasit != cereri_.end() && gasit->second.raspuns == canal) {
       cereri_.erase(gasit);
-      return false;  // expired: counts as a rejection
+      return false;  // expired (counts as a rejection) or stopped
     }
   }
+  if (oprit()) return false;
   // Raspunde took the request just as the time ran out; its decision is on the way and is
   // honoured, so the user's answer and what happens agree.
   std::unique_lock lacat(canal->mu);

@@ -557,4 +557,47 @@ TEST_F(AppTest, OprireaIncheieComenzileRamaseInFundal) {
   EXPECT_FALSE(grupulAreMembri(grup));
 }
 
+TEST_F(AppTest, OpresteRaspunsOpresteDoarCeRuleaza) {
+  // Nothing running: false, also for an id that names no conversation.
+  const std::string id = ok("ConversatieNoua")["id"];
+  EXPECT_EQ(ok("OpresteRaspuns", {id}), false);
+  EXPECT_EQ(ok("OpresteRaspuns", {"nu-exista"}), false);
+  EXPECT_EQ(app->Apeleaza("OpresteRaspuns", Json::array({1})).fel, FelRaspuns::ArgumenteGresite);
+
+  // A streaming answer: true at once, then "oprit" and "inchis" only; afterwards false again.
+  RaspunsModel curgere;
+  curgere.bucati = {flux::rol(), flux::text("Încep")};
+  curgere.tineDeschis = true;
+  server.adauga(curgere);
+  ASSERT_TRUE(ok("Trimite", {id, "salut"}).is_null());
+  invelis->asteapta("velkora:" + id, 1);
+  EXPECT_EQ(ok("OpresteRaspuns", {id}), true);
+  auto ev = invelis->raspuns(id);
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_EQ(ev[0]["tip"], "text");
+  EXPECT_EQ(jsonText(ev[1]), R"({"tip":"oprit"})");
+  EXPECT_EQ(jsonText(ev[2]), R"({"tip":"inchis"})");
+  EXPECT_EQ(ok("OpresteRaspuns", {id}), false);
+  auto mesaje = ok("Mesaje", {id});
+  ASSERT_EQ(mesaje.size(), 2u);
+  EXPECT_EQ(mesaje[1]["text"], "Încep");
+}
+
+TEST_F(AppTest, OprireaAplicatieiOpresteRaspunsulCareAsteaptaAprobarea) {
+  const std::string id = ok("ConversatieNoua")["id"];
+  ok("SchimbaConversatie", {id, "", "", "aprobare", "scriere"});
+  const std::string tinta = acasa / "nou.txt";
+  server.adauga(
+      raspunsApeluri({{"scrie_fisier", jsonText(Json{{"cale", tinta}, {"continut", "x"}}), ""}}));
+  ASSERT_TRUE(ok("Trimite", {id, "scrie"}).is_null());
+  for (int i = 0; i < 3000 && ok("Aprobari").empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(ok("Aprobari").size(), 1u);
+  app->Oprire();
+  auto ev = invelis->raspuns(id);
+  ASSERT_GE(ev.size(), 2u);
+  EXPECT_EQ(jsonText(ev[ev.size() - 2]), R"({"tip":"oprit"})");
+  EXPECT_EQ(jsonText(ev.back()), R"({"tip":"inchis"})");
+  EXPECT_FALSE(std::filesystem::exists(tinta));
+}
+
 }  // namespace

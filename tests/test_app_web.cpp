@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platforma/proces.h"
 #include "platforma/text.h"
 #include "store.h"
 #include "util/program.h"
@@ -564,6 +565,40 @@ TEST_F(WebTest, SigtermIncheieCuZeroSiLasaBazaIntreaga) {
   ASSERT_EQ(conv->size(), 1u);
   EXPECT_EQ((*conv)[0].ID, c["id"]);
   EXPECT_EQ(db.store->Setare("server", ""), server.adresa());
+}
+
+TEST_F(WebTest, SigtermOpresteRaspunsulSiComandaLui) {
+  // The exit stops a running answer the way OpresteRaspuns does: the command's whole group goes
+  // (its background job too) and the stop is stored as the call's result.
+  auto [s, c] = apel("ConversatieNoua", Json::array());
+  ASSERT_EQ(s, 200);
+  const std::string id = c["id"];
+  ASSERT_EQ(apel("SchimbaConversatie", {id, "", "", "auto", "scriere"}).first, 200);
+  EXPECT_EQ(apel("OpresteRaspuns", {id}), (std::pair<int, Json>{200, false}));
+  const std::string fisierGrup = acasa / "grup";
+  server.adauga(raspunsApeluri(
+      {{"ruleaza",
+        jsonText(Json{{"comanda", "echo $$ > " + fisierGrup + "; sleep 300 & sleep 300"}}), ""}}));
+  ASSERT_EQ(apel("Trimite", {id, "așteaptă"}).first, 200);
+  pid_t grup = 0;
+  for (int i = 0; i < 3000 && grup == 0; ++i) {
+    std::ifstream f(fisierGrup);
+    if (!(f >> grup)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(grup, 0);
+  EXPECT_EQ(proces->opreste(SIGTERM), 0) << proces->erori();
+  const auto termen = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (grupulAreMembri(grup) && std::chrono::steady_clock::now() < termen)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(grupulAreMembri(grup));
+
+  auto db = DeschideStoreLa(acasa / ".config/velkora/velkora.db");
+  ASSERT_TRUE(db.store && db.eroare.ok()) << db.eroare.eroare();
+  auto mesaje = db.store->Mesaje(id);
+  ASSERT_TRUE(mesaje.ok()) << mesaje.eroare();
+  ASSERT_EQ(mesaje->size(), 3u);
+  EXPECT_EQ((*mesaje)[2].Rol, "tool");
+  EXPECT_EQ((*mesaje)[2].Text, "oprit de utilizator");
 }
 
 TEST(WebPornire, SigintOpresteSiElCuZero) {

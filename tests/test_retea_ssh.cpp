@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -183,6 +184,38 @@ TEST(RuleazaSSH, CheieNecunoscutaSauSchimbataRefuzataInainteDeParola) {
   }
   EXPECT_EQ(dupa, inainte + 1) << citeste(jurnal);
   EXPECT_EQ(citeste(jurnal).find(param("parola")), std::string::npos);
+}
+
+TEST(RuleazaSSH, OprireaInchideSesiunea) {
+  // Stopped while the remote command runs: the call ends at once and the server's process for
+  // that session goes, since the connection is closed. A stop before the start connects nowhere.
+  CERE_SERVER();
+  const std::string semn = param("dosar") + "/acasa/sesiune";
+  SemnalOprire oprire;
+  auto rezultat = std::async(std::launch::async, [&] {
+    return RuleazaSSH(gazda(), param("utilizator"), param("parola"),
+                      "echo $PPID > " + semn + ".tmp; mv " + semn + ".tmp " + semn + "; sleep 20",
+                      param("known_hosts"), &oprire);
+  });
+  pid_t sesiune = 0;
+  for (int i = 0; i < 3000 && sesiune == 0; ++i) {
+    std::ifstream f(semn);
+    if (!(f >> sesiune)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(sesiune, 0);
+  oprire.Opreste();
+  ASSERT_EQ(rezultat.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(rezultat.get(), "oprit de utilizator");
+  bool inchisa = false;
+  for (int i = 0; i < 500 && !inchisa; ++i) {
+    inchisa = !std::filesystem::exists("/proc/" + std::to_string(sesiune));
+    if (!inchisa) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(inchisa) << "sesiunea " << sesiune;
+
+  EXPECT_EQ(RuleazaSSH(gazda(), param("utilizator"), param("parola"), "true", param("known_hosts"),
+                       &oprire),
+            "oprit de utilizator");
 }
 
 }  // namespace

@@ -137,6 +137,51 @@ struct Transfer {
   }
 };
 
+// Runs during every step of the transfer: a non-zero return aborts it.
+int laProgres(void* oprire, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const SemnalOprire*>(oprire)->Cerut() ? 1 : 0;
+}
+
+// Runs the transfer on a multi handle of its own. The stop flag is checked by the progress
+// callback inside curl and after every wait; a stop wakes the wait in curl_multi_poll through
+// curl_multi_wakeup, so a transfer blocked on a silent server ends at once instead of at curl's
+// next progress tick (up to a second later). Leaving before the end closes the connection.
+CURLcode transfera(CURL* c, const SemnalOprire* oprire) {
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                              curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLM* m = multi.get();
+  CURLcode rezultat = CURLE_OK;
+  {
+    const auto abonare = SemnalOprire::LaOprire(oprire, [m] { curl_multi_wakeup(m); });
+    for (;;) {
+      int active = 0;
+      if (curl_multi_perform(m, &active) != CURLM_OK) {
+        rezultat = CURLE_FAILED_INIT;
+        break;
+      }
+      if (active == 0) {
+        int ramase = 0;
+        rezultat = CURLE_GOT_NOTHING;
+        while (CURLMsg* mesaj = curl_multi_info_read(m, &ramase)) {
+          if (mesaj->msg == CURLMSG_DONE) rezultat = mesaj->data.result;
+        }
+        break;
+      }
+      if (oprire != nullptr && oprire->Cerut()) {
+        rezultat = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+      if (curl_multi_poll(m, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        rezultat = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+  }
+  curl_multi_remove_handle(m, c);
+  return rezultat;
+}
+
 std::size_t laDate(char* date, std::size_t marime, std::size_t nr, void* t) {
   auto* transfer = static_cast<Transfer*>(t);
   std::size_t n = marime * nr;
@@ -226,6 +271,11 @@ Rezultat<RaspunsHTTP> executa(const CerereHTTP& cerere, std::chrono::millisecond
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, laAntet);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   }
+  if (cerere.oprire != nullptr) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, laProgres);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, cerere.oprire);
+  }
 
   if (cerere.metoda == "GET") {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -252,7 +302,10 @@ Rezultat<RaspunsHTTP> executa(const CerereHTTP& cerere, std::chrono::millisecond
   std::unique_ptr<curl_slist, StergeAntete> antete(lista);
   if (lista != nullptr) curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista);
 
-  CURLcode cod = curl_easy_perform(c);
+  CURLcode cod = transfera(c, cerere.oprire);
+  // A transfer that ended anyway as the stop came keeps its outcome.
+  if (cod != CURLE_OK && cerere.oprire != nullptr && cerere.oprire->Cerut())
+    return Eroare{std::string(textOprit)};
   if (!t.eroare.empty()) return Eroare{t.eroare};
   if (cod == CURLE_WRITE_ERROR && t.oprit) cod = CURLE_OK;
   if (cod != CURLE_OK) {

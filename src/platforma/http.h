@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platforma/oprire.h"
 #include "platforma/rezultat.h"
 
 struct CerereHTTP {
@@ -17,6 +18,9 @@ struct CerereHTTP {
   std::vector<std::pair<std::string, std::string>> antete;  // sent in this order
   std::string corp;                                         // JSON or form body, sent as is
   std::chrono::milliseconds timeout{0};  // total time of the request; 0 = the client's own
+  // When raised, the transfer is aborted at once (the connection is closed) and the call fails
+  // with textOprit. Null: nothing stops the request but its time-out.
+  const SemnalOprire* oprire = nullptr;
 };
 
 struct RaspunsHTTP {

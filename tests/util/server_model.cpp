@@ -4,11 +4,13 @@
 
 #include <strings.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 std::string CerereModel::antet(std::string_view nume) const {
@@ -165,6 +167,7 @@ struct ServerModel::Stare {
   std::optional<RaspunsModel> modele;
   std::map<std::string, Handler> rute;
   std::vector<CerereModel> primite;
+  std::atomic<int> tinute{0}, inchideri{0};
 
   RaspunsModel alege(const CerereModel& c) {
     Handler h;
@@ -212,7 +215,7 @@ struct ServerModel::Stare {
       return;
     }
     auto urmator = std::make_shared<std::size_t>(0);
-    auto scrie = [r, urmator](std::size_t, httplib::DataSink& sink) {
+    auto scrie = [this, r, urmator](std::size_t, httplib::DataSink& sink) {
       if (*urmator < r->bucati.size()) {
         const std::string& b = r->bucati[(*urmator)++];
         // Large pieces go out in slices so that one write never holds the whole body.
@@ -227,6 +230,17 @@ struct ServerModel::Stare {
         return false;
       }
       if (r->taiat) return false;  // the server drops the connection without the final chunk
+      if (r->tineDeschis) {
+        ++tinute;
+        constexpr std::string_view comentariu = ":\n\n";
+        for (int i = 0; i < 600; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          if (!sink.write(comentariu.data(), comentariu.size())) {
+            ++inchideri;
+            return false;
+          }
+        }
+      }
       sink.done();
       return true;
     };
@@ -316,6 +330,14 @@ std::vector<std::string> ServerModel::cereri() const {
   for (const auto& c : s_->primite)
     if (c.cale == "/v1/chat/completions") corpuri.push_back(c.corp);
   return corpuri;
+}
+
+int ServerModel::tinute() const {
+  return s_->tinute.load();
+}
+
+int ServerModel::inchideri() const {
+  return s_->inchideri.load();
 }
 
 std::vector<CerereModel> ServerModel::toate() const {

@@ -39,6 +39,10 @@ struct RaspunsModel {
   // After the pieces, keep the connection open this long without sending a byte more (a stalled
   // body), then drop it.
   std::chrono::milliseconds pauza{0};
+  // After the pieces, keep the stream open (a model that has gone quiet) until the client closes
+  // the connection, or for at most a minute. Only a comment line ":\n\n" goes out every 100 ms:
+  // a closed connection shows only when a write fails. Counted by inchideri().
+  bool tineDeschis = false;
 };
 
 // One request as received.
@@ -120,6 +124,10 @@ class ServerModel {
   std::vector<std::string> cereri() const;
   // Every request received so far (chat, models and extra routes), in order.
   std::vector<CerereModel> toate() const;
+  // How many streams have reached the part that `tineDeschis` holds open, and how many of them
+  // the client has closed.
+  int tinute() const;
+  int inchideri() const;
 
  private:
   struct Stare;
