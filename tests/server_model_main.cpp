@@ -23,6 +23,9 @@
 //   contains "text lung"      one piece of about 100 KB: 16383 letters "a", an emoji, then
 //                             lines "rândul N — șir de probă" (N from 0), and "SFÂRȘIT" last
 //   contains "gandire"        thinking pieces, then the text "Gata." and nothing else
+//   contains "raspuns lent"   the text "Încep un răspuns lung…" in two pieces, then the stream
+//                             stays open without another piece until the client closes it (or
+//                             a minute passes)
 //   anything else             first request: two reasoning pieces, a call to "listeaza" with
 //                             {"cale": "."}; once the history holds a tool result: a think
 //                             section inside the content (dropped when thinking is off), then
@@ -121,6 +124,12 @@ RaspunsModel raspunde(const CerereModel& c) {
     return raspunsApeluri({{"ruleaza", jsonText(Json{{"comanda", *s}}), ""}});
   }
   if (t.find("text lung") != std::string::npos) return raspunsText({textLung()});
+  if (t.find("raspuns lent") != std::string::npos) {
+    RaspunsModel r;
+    r.bucati = {flux::rol(), flux::text("Încep un "), flux::text("răspuns lung…")};
+    r.tineDeschis = true;
+    return r;
+  }
   if (t.find("gandire") != std::string::npos) {
     RaspunsModel r;
     r.bucati = {flux::rol(),

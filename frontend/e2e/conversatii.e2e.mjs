@@ -61,7 +61,7 @@ async function trimite(text, { asteaptaSfarsit = true } = {}) {
 async function asteaptaSfarsitul() {
   await p.getByTestId('raspuns-viu').waitFor({ state: 'detached' });
   await p.getByRole('button', { name: 'Trimite', exact: true }).waitFor();
-  assert.equal(await caseta().isEnabled(), true);
+  assert.equal(await caseta().isEditable(), true);
 }
 
 async function alegeSegment(grup, eticheta) {
@@ -128,8 +128,10 @@ describe('conversații', () => {
     await trimite(`ruleaza cat ${fifo}`, { asteaptaSfarsit: false });
     const pas = p.getByTestId('raspuns-viu').getByTestId('rand-unealta').filter({ hasText: 'rulează' });
     await pas.filter({ hasText: 'lucrează…' }).waitFor();
-    assert.equal(await p.getByRole('button', { name: 'Lucrează…' }).isDisabled(), true);
-    assert.equal(await caseta().isDisabled(), true);
+    // Busy: the button stops the answer, the box is read-only but still focusable.
+    assert.equal(await p.getByRole('button', { name: 'Oprește', exact: true }).isEnabled(), true);
+    assert.equal(await caseta().isEditable(), false);
+    assert.equal(await caseta().isEnabled(), true);
     // The command ends only when something is written into the pipe.
     fs.writeFileSync(fifo, 'gata din fifo\n');
     await asteaptaSfarsitul();
@@ -256,15 +258,53 @@ describe('conversații', () => {
     // Another conversation while the answer runs: the screen stays busy.
     await p.getByTestId('rand-conversatie').nth(1).locator('button').first().click();
     await p.getByTestId('raspuns-viu').waitFor({ state: 'detached' });
-    assert.equal(await caseta().isDisabled(), true);
+    // Only the shown conversation's answer can be stopped from here.
+    assert.equal(await p.getByRole('button', { name: 'Lucrează…', exact: true }).isDisabled(), true);
+    assert.equal(await caseta().isEditable(), false);
     fs.writeFileSync(fifo, 'terminat\n');
     // The closing event of the other conversation still ends the busy state.
     await p.getByRole('button', { name: 'Trimite', exact: true }).waitFor();
     await caseta().waitFor({ state: 'visible' });
-    await p.waitForFunction(() => !document.querySelector('textarea')?.disabled);
+    await p.waitForFunction(() => document.querySelector('textarea')?.readOnly === false);
     // Back on the first conversation its stored answer is there.
     await p.getByTestId('rand-conversatie').filter({ hasText: 'ruleaza cat' }).first().locator('button').first().click();
     await p.getByTestId('mesaj').filter({ hasText: 'Am terminat:' }).waitFor();
+  });
+
+  test('Oprește și Escape opresc răspunsul: textul arătat rămâne ca mesaj stocat, urmat de „Oprit.”', async () => {
+    await conversatieNoua();
+    await trimite('un raspuns lent, te rog', { asteaptaSfarsit: false });
+    const viu = p.getByTestId('raspuns-viu').filter({ hasText: 'Încep un răspuns lung…' });
+    await viu.waitFor();
+    await p.getByRole('button', { name: 'Oprește', exact: true }).click();
+    await p.getByTestId('oprit').filter({ hasText: /^Oprit\.$/ }).waitFor();
+    await asteaptaSfarsitul();
+    const pastrat = p.getByTestId('mesaj').filter({ hasText: 'Încep un răspuns lung…' });
+    await pastrat.waitFor();
+    assert.equal(await p.getByTestId('oprit').count(), 1);
+
+    // Escape in the writing box, which keeps the focus after Ctrl+Enter, does the same.
+    await trimite('încă un raspuns lent', { asteaptaSfarsit: false });
+    await p.getByTestId('oprit').waitFor({ state: 'detached' });
+    await viu.waitFor();
+    await caseta().press('Escape');
+    await p.getByTestId('oprit').waitFor();
+    await asteaptaSfarsitul();
+    await p.waitForFunction(
+      () =>
+        [...document.querySelectorAll('[data-test="mesaj"]')].filter((m) =>
+          m.textContent.includes('Încep un răspuns lung…'),
+        ).length === 2,
+    );
+
+    // The core stored what was shown, as the conversation's answers.
+    const c = (await web.apel('Conversatii')).find((x) => x.titlu === 'un raspuns lent, te rog');
+    const raspunsuri = (await web.apel('Mesaje', [c.id])).filter((m) => m.rol === 'assistant');
+    assert.deepEqual(
+      raspunsuri.map((m) => m.text),
+      ['Încep un răspuns lung…', 'Încep un răspuns lung…'],
+    );
+    await captura(p, 'oprit');
   });
 
   test('o cerere de aprobare încă în așteptare se arată din nou după reîncărcarea paginii', async () => {

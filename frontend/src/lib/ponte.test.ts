@@ -34,6 +34,7 @@ describe('the table of page calls', () => {
     await api.convSchimba('id2', { titlu: 't', model: 'm', mod: 'aprobare', acces: 'scriere' });
     await api.comutaGandirea('id', false);
     await api.trimite('id', 'salut');
+    await api.opresteRaspuns('id');
     await api.raspundeAprobare('c1', true);
     await api.raspundeAprobare('c2', true, '/tmp/');
     await api.adaugaSursa('n', 'folder', '/p', 'Toate sursele', 'd');
@@ -49,6 +50,7 @@ describe('the table of page calls', () => {
       ['SchimbaConversatie', ['id2', 't', 'm', 'aprobare', 'scriere']],
       ['ComutaGandirea', ['id', false]],
       ['Trimite', ['id', 'salut']],
+      ['OpresteRaspuns', ['id']],
       ['RaspundeAprobare', ['c1', true, '']],
       ['RaspundeAprobare', ['c2', true, '/tmp/']],
       ['AdaugaSursa', ['n', 'folder', '/p', 'Toate sursele', 'd']],

@@ -273,6 +273,8 @@ export function creeazaApi(t: Transport) {
     comutaGandirea: (id: string, pornit: boolean) => a<Conversatie>('ComutaGandirea', id, pornit),
     mesaje: (id: string) => a<Mesaj[]>('Mesaje', id),
     trimite: (id: string, text: string) => a<null>('Trimite', id, text),
+    /** True when an answer of `id` was running and is now being stopped. */
+    opresteRaspuns: (id: string) => a<boolean>('OpresteRaspuns', id),
     aprobari: () => a<CerereAprobare[]>('Aprobari'),
     raspundeAprobare: (id: string, aprobat: boolean, folder = '') =>
       a<boolean>('RaspundeAprobare', id, aprobat, folder),

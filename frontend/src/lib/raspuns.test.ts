@@ -54,6 +54,7 @@ describe('aplicaEveniment', () => {
   it.each<[Ev, string]>([
     [{ tip: 'aprobare', cerere_id: 'c', unealta: 'scrie_fisier' }, 'aprobare'],
     [{ tip: 'eroare', text: 'serverul a căzut' }, 'eroare'],
+    [{ tip: 'oprit' }, 'oprit'],
     [{ tip: 'gata' }, ''],
     [{ tip: 'necunoscut', text: 'x' }, ''],
   ])('%j leaves the text alone', (ev, urmare) => {
@@ -62,10 +63,22 @@ describe('aplicaEveniment', () => {
     expect(r).toEqual(raspunsNou());
   });
 
-  it('without a live answer only the closing event counts', () => {
+  it('without a live answer only the end of the answer counts', () => {
     for (const tip of ['text', 'gandire', 'unealta', 'rezultat', 'aprobare', 'eroare', 'gata']) {
       expect(aplicaEveniment(null, { tip, text: 'x' })).toBe('ignorat');
     }
+    expect(aplicaEveniment(null, { tip: 'oprit' })).toBe('oprit');
     expect(aplicaEveniment(null, { tip: 'inchis' })).toBe('inchis');
+  });
+
+  it('a stopped answer ends with "oprit" then "inchis", and nothing before changes', () => {
+    const { r, urmari } = ruleaza([
+      { tip: 'text', text: 'Încep ' },
+      { tip: 'unealta', unealta: 'ruleaza' },
+      { tip: 'oprit' },
+      { tip: 'inchis' },
+    ]);
+    expect(urmari).toEqual(['', '', 'oprit', 'inchis']);
+    expect(r).toEqual({ text: 'Încep ', gandire: '', pasi: [{ unealta: 'ruleaza', stare: 'lucreaza' }] });
   });
 });

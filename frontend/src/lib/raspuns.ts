@@ -17,17 +17,20 @@ export function raspunsNou(): RaspunsViu {
   return { text: '', gandire: '', pasi: [] };
 }
 
-
 /**
  * What the screen must do beyond the change already made to the answer:
  * "ignorat" (no answer running), "aprobare" (fetch the request), "eroare" (show the text),
- * "inchis" (reload), or "" (nothing more).
+ * "oprit" (the user stopped it: drop the live answer, reload, say so), "inchis" (reload), or ""
+ * (nothing more).
  */
-export type Urmare = 'ignorat' | 'aprobare' | 'eroare' | 'inchis' | '';
+export type Urmare = 'ignorat' | 'aprobare' | 'eroare' | 'oprit' | 'inchis' | '';
 
-/** Applies one event to the live answer, in place. */
+/**
+ * Applies one event to the live answer, in place. The end of an answer counts even when none is
+ * shown (the conversation was chosen while it ran).
+ */
 export function aplicaEveniment(r: RaspunsViu | null, ev: Ev): Urmare {
-  if (!r && ev.tip !== 'inchis') return 'ignorat';
+  if (!r && ev.tip !== 'inchis' && ev.tip !== 'oprit') return 'ignorat';
   switch (ev.tip) {
     case 'text':
       r!.text += ev.text ?? '';
@@ -53,6 +56,8 @@ export function aplicaEveniment(r: RaspunsViu | null, ev: Ev): Urmare {
       return 'aprobare';
     case 'eroare':
       return 'eroare';
+    case 'oprit':
+      return 'oprit';
     case 'inchis':
       return 'inchis';
     default:
