@@ -363,7 +363,7 @@ Previzualizare ManagerMCP::Previzualizeaza(const std::string& nume, const std::s
 }
 
 bool ManagerMCP::Executa(const std::string& nume, const std::string& argumente,
-                         std::string& rezultat) {
+                         std::string& rezultat, const SemnalOprire* oprire) {
   auto u = gaseste(nume);
   if (!u) return false;
   std::shared_ptr<ClientMCP> client;
@@ -377,7 +377,14 @@ bool ManagerMCP::Executa(const std::string& nume, const std::string& argumente,
   }
   Json a = citesteJson(argumente);
   if (a.is_discarded() || !a.is_object()) a = Json::object();
-  auto r = client->Apeleaza(u->unealta.Nume, a);
+  // The client looks at the flag between its short waits for the answer, so a stop ends the call
+  // within one of them and the server gets notifications/cancelled.
+  const auto oprit = [oprire] { return oprire != nullptr && oprire->Cerut(); };
+  auto r = client->Apeleaza(u->unealta.Nume, a, oprit);
+  if (!r.ok() && oprit()) {
+    rezultat = std::string(textOprit);
+    return true;
+  }
   rezultat = limiteaza(r.ok() ? textRezultatMCP(*r) : "eroare: " + r.eroare());
   return true;
 }

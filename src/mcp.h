@@ -194,8 +194,8 @@ class ManagerMCP : public UnelteExterne {
   std::vector<DefUnealta> Definitii(const std::string& acces) override;
   bool NecesitaAprobare(const std::string& nume) override;
   Previzualizare Previzualizeaza(const std::string& nume, const std::string& argumente) override;
-  bool Executa(const std::string& nume, const std::string& argumente,
-               std::string& rezultat) override;
+  bool Executa(const std::string& nume, const std::string& argumente, std::string& rezultat,
+               const SemnalOprire* oprire = nullptr) override;
 
  private:
   struct Legatura;

@@ -114,9 +114,10 @@ class UnelteExterne {
   virtual bool NecesitaAprobare(const std::string& nume) = 0;
   // The approval request's preview of a call.
   virtual Previzualizare Previzualizeaza(const std::string& nume, const std::string& argumente) = 0;
-  // Runs the call; false (and no text) when `nume` is not one of these tools.
-  virtual bool Executa(const std::string& nume, const std::string& argumente,
-                       std::string& rezultat) = 0;
+  // Runs the call; false (and no text) when `nume` is not one of these tools. A raised `oprire`
+  // ends a running call at once with textOprit (the server is told to drop it).
+  virtual bool Executa(const std::string& nume, const std::string& argumente, std::string& rezultat,
+                       const SemnalOprire* oprire = nullptr) = 0;
 };
 
 // The whole catalogue: the built-in tools, then the outside ones (none when `externe` is null).

@@ -234,7 +234,8 @@ std::string Executor::Executa(const std::string& nume, const std::string& argume
   if (nume == "ruleaza_ssh") {
     return RuleazaSSH(arg["gazda"], arg["utilizator"], arg["parola"], arg["comanda"], oprire);
   }
-  if (std::string rezultat; externe != nullptr && externe->Executa(nume, argumente, rezultat))
+  if (std::string rezultat;
+      externe != nullptr && externe->Executa(nume, argumente, rezultat, oprire))
     return rezultat;
   return "unealta necunoscuta: " + nume;
 }

@@ -501,4 +501,59 @@ TEST_F(McpManager, ServerOmoratInTimpulApeluluiDaEroareSiRevine) {
       [&] { return citestePid(pidFis) != pid && (*m.Lista())[0]["stare"] == "conectat"; }));
 }
 
+// A stopped call ends at once with the stop's text, and the server is told to drop the request
+// it is still working on. The server here writes down every line it gets and never answers a
+// call.
+TEST_F(McpManager, OprireaTrimiteAnulareaSiIncheieApelul) {
+  const std::string script = dosar / "lent.js";
+  const std::string jurnal = dosar / "primite.jsonl";
+  std::ofstream(script) << R"js(
+const fs = require('fs');
+const jurnal = process.argv[2];
+const trimite = (m) => process.stdout.write(JSON.stringify(m) + '\n');
+require('readline').createInterface({ input: process.stdin }).on('line', (l) => {
+  fs.appendFileSync(jurnal, l + '\n');
+  const m = JSON.parse(l);
+  if (m.method === 'initialize')
+    trimite({ jsonrpc: '2.0', id: m.id, result: { protocolVersion: '2025-06-18',
+      capabilities: { tools: {} }, serverInfo: { name: 'lent', version: '1' } } });
+  else if (m.method === 'tools/list')
+    trimite({ jsonrpc: '2.0', id: m.id, result: { tools: [{ name: 'asteapta',
+      description: 'nu răspunde', inputSchema: { type: 'object' } }] } });
+});
+)js";
+  ManagerMCP m(store, {});
+  ASSERT_TRUE(m.Adauga("lent", "stdio", "node " + script + " " + jurnal).ok());
+  ASSERT_TRUE(asteaptaPana([&] { return (*m.Lista())[0]["stare"] == "conectat"; }))
+      << (*m.Lista())[0].dump();
+
+  SemnalOprire semnal;
+  std::string rezultat;
+  std::thread apel([&] { EXPECT_TRUE(m.Executa("mcp__lent__asteapta", "{}", rezultat, &semnal)); });
+  std::int64_t idApel = -1;
+  auto linii = [&] {
+    std::vector<Json> r;
+    std::ifstream f(jurnal);
+    for (std::string l; std::getline(f, l);) {
+      // A line still being written does not parse yet; it is read again on the next look.
+      if (Json j = Json::parse(l, nullptr, false); j.is_object()) r.push_back(std::move(j));
+    }
+    return r;
+  };
+  ASSERT_TRUE(asteaptaPana([&] {
+    for (const auto& l : linii())
+      if (l.value("method", "") == "tools/call") idApel = l["id"].get<std::int64_t>();
+    return idApel >= 0;
+  }));
+  semnal.Opreste();
+  apel.join();
+  EXPECT_EQ(rezultat, textOprit);
+  EXPECT_TRUE(asteaptaPana([&] {
+    for (const auto& l : linii())
+      if (l.value("method", "") == "notifications/cancelled" && l["params"]["requestId"] == idApel)
+        return true;
+    return false;
+  }));
+}
+
 }  // namespace
