@@ -25,24 +25,6 @@ struct Unitate {
   std::vector<uint32_t> utf16;  // what it stands for; 0xFFFD for a malformed escape
 };
 
-void scrieUtf8(std::string& s, uint32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool surogat(uint32_t u) {
   return u >= 0xD800 && u <= 0xDFFF;
 }
@@ -77,13 +59,13 @@ Unitate unitate(uint8_t tip, uint8_t a, uint8_t b) {
     case 3: {
       uint32_t cod = static_cast<uint32_t>(a) << 8 | b;
       if (cod < 0x80 || surogat(cod)) cod = 0xE9;
-      scrieUtf8(u.json, cod);
+      adaugaUtf8(u.json, cod);
       u.utf16 = {cod};
       break;
     }
     case 4: {
       const uint32_t cod = 0x10000 + ((static_cast<uint32_t>(a) << 8 | b) << 4);
-      scrieUtf8(u.json, cod);
+      adaugaUtf8(u.json, cod);
       u.utf16 = {0xD800 + ((cod - 0x10000) >> 10), 0xDC00 + ((cod - 0x10000) & 0x3FF)};
       break;
     }
@@ -112,12 +94,12 @@ std::string asteptat(const std::vector<Unitate>& unitati) {
     const uint32_t c = toate[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < toate.size() && toate[i + 1] >= 0xDC00 &&
         toate[i + 1] <= 0xDFFF) {
-      scrieUtf8(rez, 0x10000 + ((c - 0xD800) << 10) + (toate[i + 1] - 0xDC00));
+      adaugaUtf8(rez, 0x10000 + ((c - 0xD800) << 10) + (toate[i + 1] - 0xDC00));
       ++i;
     } else if (surogat(c)) {
       rez.append(inlocuitor);
     } else {
-      scrieUtf8(rez, c);
+      adaugaUtf8(rez, c);
     }
   }
   return rez;

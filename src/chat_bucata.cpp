@@ -40,23 +40,6 @@ bool jumatateJos(uint32_t u) {
 }
 
 // The code point in UTF-8; a surrogate in its three-byte form.
-void scrieUtf8(std::string& s, uint32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The inside of a JSON string (between its quotes) unescaped into `tinta`. A lone surrogate
 // escape keeps its three-byte form when `jumatati` is set and becomes U+FFFD otherwise; a
@@ -129,7 +112,7 @@ void decodeazaSir(std::string_view brut, bool jumatati, std::string& tinta) {
     if (jumatateSus(cod) && i + 1 < brut.size() && brut[i] == '\\' && brut[i + 1] == 'u') {
       const int jos = unitate(brut, i + 2);
       if (jos >= 0 && jumatateJos(static_cast<uint32_t>(jos))) {
-        scrieUtf8(tinta, 0x10000 + ((cod - 0xD800) << 10) + (static_cast<uint32_t>(jos) - 0xDC00));
+        adaugaUtf8(tinta, 0x10000 + ((cod - 0xD800) << 10) + (static_cast<uint32_t>(jos) - 0xDC00));
         i += 6;
         continue;
       }
@@ -137,7 +120,7 @@ void decodeazaSir(std::string_view brut, bool jumatati, std::string& tinta) {
     if ((jumatateSus(cod) || jumatateJos(cod)) && !jumatati) {
       tinta.append(inlocuitor);
     } else {
-      scrieUtf8(tinta, cod);
+      adaugaUtf8(tinta, cod);
     }
   }
 }
@@ -444,7 +427,7 @@ std::string reparaSurogate(std::string_view text) {
     rez.append(text.substr(i, p - i));
     const uint32_t u = valoareJumatate(text, p);
     if (jumatateSus(u) && esteJumatate(text, p + 3) && jumatateJos(valoareJumatate(text, p + 3))) {
-      scrieUtf8(rez, 0x10000 + ((u - 0xD800) << 10) + (valoareJumatate(text, p + 3) - 0xDC00));
+      adaugaUtf8(rez, 0x10000 + ((u - 0xD800) << 10) + (valoareJumatate(text, p + 3) - 0xDC00));
       i = p + 6;
     } else {
       rez.append(inlocuitor);

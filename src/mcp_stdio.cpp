@@ -202,7 +202,10 @@ class TransportStdio final : public TransportMCP {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::string motiv = "serverul și-a închis ieșirea";
     {
-      std::lock_guard l(mu_);
+      std::unique_lock l(mu_);
+      // Its last words on standard error belong in the details read right after this end; a
+      // child left behind may keep that pipe open, so the wait is short.
+      eroareGata_.wait_for(l, std::chrono::seconds(1), [&] { return eroareLaSfarsit_; });
       if (stareIesire_) {
         if (WIFEXITED(*stareIesire_))
           motiv = "serverul s-a oprit cu codul " + std::to_string(WEXITSTATUS(*stareIesire_));
@@ -218,11 +221,14 @@ class TransportStdio final : public TransportMCP {
     while (true) {
       const ssize_t n = ::read(eroare_, bloc, sizeof bloc);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) break;
       std::lock_guard l(mu_);
       inel_.append(bloc, static_cast<std::size_t>(n));
       if (inel_.size() > marimeInel) inel_.erase(0, inel_.size() - marimeInel);
     }
+    std::lock_guard l(mu_);
+    eroareLaSfarsit_ = true;
+    eroareGata_.notify_all();
   }
 
   bool inchisLocal() {
@@ -238,6 +244,8 @@ class TransportStdio final : public TransportMCP {
   pid_t pid_ = -1;
   int intrare_ = -1, iesire_ = -1, eroare_ = -1;
   std::optional<int> stareIesire_;
+  bool eroareLaSfarsit_ = false;        // standard error reached its end
+  std::condition_variable eroareGata_;  // with mu_
   std::string inel_;
   bool inchis_ = false;
   std::thread cititor_, cititorEroare_;

@@ -4,6 +4,7 @@
 
 #include "office.h"
 #include "platforma/cale.h"
+#include "platforma/text.h"
 
 namespace {
 
@@ -38,18 +39,8 @@ std::string litereMici(std::string_view text) {
     const std::size_t lungimeMic = mic < 0x80 ? 1 : mic < 0x800 ? 2 : mic < 0x10000 ? 3 : 4;
     if (!bun || mic == cp || lungimeMic != lungime) {
       rezultat.append(text.substr(i, lungime));
-    } else if (lungime == 2) {
-      rezultat += static_cast<char>(0xC0 | (mic >> 6));
-      rezultat += static_cast<char>(0x80 | (mic & 0x3F));
-    } else if (lungime == 3) {
-      rezultat += static_cast<char>(0xE0 | (mic >> 12));
-      rezultat += static_cast<char>(0x80 | ((mic >> 6) & 0x3F));
-      rezultat += static_cast<char>(0x80 | (mic & 0x3F));
     } else {
-      rezultat += static_cast<char>(0xF0 | (mic >> 18));
-      rezultat += static_cast<char>(0x80 | ((mic >> 12) & 0x3F));
-      rezultat += static_cast<char>(0x80 | ((mic >> 6) & 0x3F));
-      rezultat += static_cast<char>(0x80 | (mic & 0x3F));
+      adaugaUtf8(rezultat, static_cast<uint32_t>(mic));
     }
     i += lungime;
   }

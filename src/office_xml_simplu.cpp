@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "office_intern.h"
+#include "platforma/text.h"
 
 namespace {
 
@@ -45,25 +46,6 @@ constexpr std::array<bool, 256> opresteText = [] {
 
 bool spatiu(char c) {
   return c == ' ' || c == '\t' || c == '\n';
-}
-
-// Appends the code point as UTF-8.
-void adaugaUtf8(std::string& s, uint32_t cp) {
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // A character XML allows in a document.

@@ -31,6 +31,9 @@ bool esteUtf8(std::string_view text);
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string reparaUtf8(std::string_view text);
 
+// Appends the code point's UTF-8 form (1 to 4 bytes); the caller keeps it below U+110000.
+void adaugaUtf8(std::string& s, uint32_t c);
+
 // Serialises JSON compactly; invalid UTF-8 inside strings becomes U+FFFD instead of throwing.
 std::string jsonText(const Json& valoare);
 
