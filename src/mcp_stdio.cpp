@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "mcp.h"
+#include "platforma/proces.h"
 
 extern char** environ;
 
@@ -62,24 +63,13 @@ class TransportStdio final : public TransportMCP {
     posix_spawn_file_actions_adddup2(&actiuni, in[0], 0);
     posix_spawn_file_actions_adddup2(&actiuni, out[1], 1);
     posix_spawn_file_actions_adddup2(&actiuni, err[1], 2);
-    posix_spawnattr_t atribute;
-    posix_spawnattr_init(&atribute);
-    sigset_t toate, niciunul;
-    sigfillset(&toate);
-    sigemptyset(&niciunul);
-    // The child starts with default signal handling (not our ignored SIGPIPE) and its own group.
-    posix_spawnattr_setsigdefault(&atribute, &toate);
-    posix_spawnattr_setsigmask(&atribute, &niciunul);
-    posix_spawnattr_setpgroup(&atribute, 0);
-    posix_spawnattr_setflags(
-        &atribute, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    const AtributeGrupNou atribute;
     std::vector<char*> argv;
     for (auto& c : *cuvinte) argv.push_back(c.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int cod = posix_spawnp(&pid, argv[0], &actiuni, &atribute, argv.data(), environ);
+    const int cod = posix_spawnp(&pid, argv[0], &actiuni, atribute.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actiuni);
-    posix_spawnattr_destroy(&atribute);
     ::close(in[0]), ::close(out[1]), ::close(err[1]);
     if (cod != 0) {
       ::close(in[1]), ::close(out[0]), ::close(err[0]);

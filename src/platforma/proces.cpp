@@ -158,6 +158,22 @@ void GrupuriProcese::OpresteToate() {
   grupuri_.clear();
 }
 
+AtributeGrupNou::AtributeGrupNou() {
+  posix_spawnattr_init(&atribute_);
+  sigset_t toate, niciunul;
+  sigfillset(&toate);
+  sigemptyset(&niciunul);
+  posix_spawnattr_setsigdefault(&atribute_, &toate);
+  posix_spawnattr_setsigmask(&atribute_, &niciunul);
+  posix_spawnattr_setpgroup(&atribute_, 0);
+  posix_spawnattr_setflags(&atribute_,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+}
+
+AtributeGrupNou::~AtributeGrupNou() {
+  posix_spawnattr_destroy(&atribute_);
+}
+
 IesireProces ruleazaProces(const std::string& program, const std::vector<std::string>& argumente,
                            const std::function<void(std::string_view)>& laIesire,
                            const OptiuniProces& optiuni) {
@@ -182,19 +198,7 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_addclosefrom_np(&actiuni, 3);
 #endif
 
-  // The child starts with default signal handling and nothing blocked, whatever the
-  // application ignores (a shell with SIGPIPE ignored behaves differently in pipelines), in a
-  // process group of its own (its id is the child's pid) so that it can be stopped whole.
-  posix_spawnattr_t atribute;
-  posix_spawnattr_init(&atribute);
-  sigset_t toate, niciunul;
-  sigfillset(&toate);
-  sigemptyset(&niciunul);
-  posix_spawnattr_setsigdefault(&atribute, &toate);
-  posix_spawnattr_setsigmask(&atribute, &niciunul);
-  posix_spawnattr_setpgroup(&atribute, 0);
-  posix_spawnattr_setflags(&atribute,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  const AtributeGrupNou atribute;
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -202,9 +206,9 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const int cod = posix_spawnp(&pid, program.c_str(), &actiuni, &atribute, argv.data(), environ);
+  const int cod =
+      posix_spawnp(&pid, program.c_str(), &actiuni, atribute.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actiuni);
-  posix_spawnattr_destroy(&atribute);
   scriere.inchide();
   if (cod != 0) {
     iesire.eroare = eroarePornire + textErrno(cod);

@@ -6,6 +6,8 @@
 //   OptiuniProces     a stop signal that ends the group, and where leftover groups are kept
 //   GrupuriProcese    the groups that may still run (background jobs, groups being stopped),
 //                     ended together when the application exits
+//   AtributeGrupNou   posix_spawn attributes of every child this application starts
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -22,6 +24,23 @@ struct IesireProces {
   std::string text;    // everything the program wrote (only for ruleazaProces with collection)
   std::string eroare;  // why it failed to start, or how it ended badly; empty on exit status 0
   bool oprit = false;  // ended by the stop signal (eroare is then textOprit)
+};
+
+// posix_spawn attributes for a child that starts with default signal handling and nothing
+// blocked, whatever the application ignores (a shell with SIGPIPE ignored behaves differently in
+// pipelines), in a process group of its own (its id is the child's pid) so that it can be
+// stopped whole.
+class AtributeGrupNou {
+ public:
+  AtributeGrupNou();
+  ~AtributeGrupNou();
+  AtributeGrupNou(const AtributeGrupNou&) = delete;
+  AtributeGrupNou& operator=(const AtributeGrupNou&) = delete;
+
+  const posix_spawnattr_t* get() const { return &atribute_; }
+
+ private:
+  posix_spawnattr_t atribute_;
 };
 
 // True while a process of group `grup` still runs (ended processes not yet reaped do not count).
