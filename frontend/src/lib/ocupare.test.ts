@@ -1,7 +1,7 @@
 // The busy state of the conversations screen over the real window transport: its events go
 // through window.__velkoraEvenimente exactly as the shell delivers them.
 import { describe, expect, it } from 'vitest';
-import { creeazaApi, transportWebKit } from './ponte';
+import { creeazaApi, transportWebKit } from './punte';
 import { Ocupare } from './ocupare';
 
 /** The screen's part that decides the send button: what it shows, listens to and sends. */

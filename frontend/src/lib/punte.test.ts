@@ -10,7 +10,7 @@ import {
   transportWebKit,
   type Fereastra,
   type Transport,
-} from './ponte';
+} from './punte';
 
 /** Records what each page call hands to the transport. */
 function inregistrare() {
