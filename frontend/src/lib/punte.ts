@@ -1,27 +1,10 @@
 /*
- * The page's only road to the core: one table of calls and two event subscriptions,
- * over whichever transport the page finds at start.
+ * The page's only road to the core: one table of calls and the event subscriptions,
+ * over whichever transport the page finds at start (the window's message handler "velkora",
+ * else HTTP and Server-Sent Events to velkora-web).
  *
- * Contract with the core (src/platforma/gtk and src/platforma/web):
- *
- * Desktop window (WebKitGTK):
- *   - message handler with reply named "velkora";
- *   - a call posts {op: "<Operation>", args: [...]} (the bridge operation's own name and the
- *     JSON array of its arguments) and the reply is {ok: <result>} or {eroare: "<text>"};
- *     the reply may also be that object as a JSON string, and a rejected promise is a
- *     failure carrying its message;
- *   - events arrive as window.__velkoraEvenimente([[name, data], ...]), in order, batched;
- *   - once that function is installed the page calls op "__gata" (args []) once per load; the
- *     core holds back events until then.
- * Browser (velkora-web):
- *   - the token comes in the page's first address (?token=); the page keeps it in
- *     sessionStorage for reloads of the same tab and takes it out of the visible address and
- *     the history at once;
- *   - POST /api/<Operation>, body the JSON array of arguments, Authorization: Bearer <token>;
- *     200 gives the result, 422/400 give {eroare: text};
- *   - events from EventSource /api/evenimente?token=<token>: "id: <n>", "event: <name>",
- *     "data: <JSON>". A broken stream is left to EventSource's own reconnection: it sends the
- *     last id it saw, and the core first replays every event kept after it.
+ * The page/shell contract (call and reply shapes, the event batches, the ready handshake, the
+ * web routes, statuses and event stream) is written once, at the top of src/platforma/invelis.h.
  */
 import type {
   CerereAprobare,
@@ -79,6 +62,10 @@ export class Canale {
   }
 }
 
+/** The ready handshake: called once per load, when the page can take events. */
+const OP_GATA = '__gata';
+
+/** A window reply: {ok} or {eroare}, also accepted as that object's JSON text. */
 function dinRaspuns(r: unknown): unknown {
   if (typeof r === 'string') {
     try {
@@ -128,7 +115,7 @@ export function transportWebKit(m: ManipulatorWebKit): Transport {
     }
     return dinRaspuns(r);
   };
-  void apel('__gata', []).catch(() => {});
+  void apel(OP_GATA, []).catch(() => {});
   return {
     apel,
     asculta(nume, f) {
