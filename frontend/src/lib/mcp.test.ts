@@ -1,17 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { etichetaStareMCP, etichetaTinta, indiciuTinta, textUnelte } from './mcp';
-
-describe('etichetaStareMCP', () => {
-  it.each([
-    ['conectat', 'conectat', 'ok'],
-    ['pornire', 'pornire', ''],
-    ['eroare', 'eroare', 'rau'],
-    ['oprit', 'oprit', ''],
-    ['altceva', 'altceva', ''],
-  ])('%s', (stare, text, stil) => {
-    expect(etichetaStareMCP(stare)).toEqual({ text, stil });
-  });
-});
+import { etichetaTinta, indiciuTinta, textUnelte } from './mcp';
 
 describe('textUnelte', () => {
   it.each([

@@ -1,19 +1,14 @@
 // Tool servers on the settings screen: state labels, tool counts and the add form's hints.
-import type { Stil } from './text';
+import { etichetaDin, type Eticheta } from './etichete';
 
-export function etichetaStareMCP(stare: string): { text: string; stil: Stil } {
-  switch (stare) {
-    case 'conectat':
-      return { text: 'conectat', stil: 'ok' };
-    case 'pornire':
-      return { text: 'pornire', stil: '' };
-    case 'eroare':
-      return { text: 'eroare', stil: 'rau' };
-    case 'oprit':
-      return { text: 'oprit', stil: '' };
-    default:
-      return { text: stare, stil: '' };
-  }
+// "pornire", "oprit" and any other state show as themselves, unstyled.
+const STARI_MCP: Record<string, Eticheta> = {
+  conectat: { text: 'conectat', stil: 'ok' },
+  eroare: { text: 'eroare', stil: 'rau' },
+};
+
+export function etichetaStareMCP(stare: string): Eticheta {
+  return etichetaDin(STARI_MCP, stare);
 }
 
 /** "1 unealtă", "2 unelte", "20 de unelte" (Romanian puts "de" from twenty on). */

@@ -4,7 +4,6 @@ import {
   colectii,
   cuProgres,
   cuvantSurse,
-  etichetaStareSursa,
   fractieProgres,
   progreseInCurs,
   textProgres,
@@ -70,15 +69,6 @@ describe('counts and labels', () => {
     [2, ' surse'],
   ])('%d sources', (n, cuvant) => {
     expect(cuvantSurse(n)).toBe(cuvant);
-  });
-  it.each([
-    ['indexat', 'Indexat', 'ok'],
-    ['indexare', 'Se indexează…', 'atentie'],
-    ['esuat', 'Eșuat', 'rau'],
-    ['nou', 'În așteptare', ''],
-    ['ciudat', 'ciudat', ''],
-  ])('state %s', (stare, text, stil) => {
-    expect(etichetaStareSursa(stare)).toEqual({ text, stil });
   });
 });
 

@@ -1,7 +1,7 @@
 // The knowledge base: collections, the shown sources, totals and state labels.
 import type { ProgresIndexare, Sursa } from './tipuri';
-import type { Stil } from './text';
-import { numarRo } from './text';
+import { etichetaDin, type Eticheta } from './etichete';
+import { numarRo } from './formate';
 
 export const TOATE = 'Toate sursele';
 
@@ -39,19 +39,15 @@ export function cuvantSurse(n: number): string {
   return n === 1 ? ' sursă' : ' surse';
 }
 
-export function etichetaStareSursa(stare: string): { text: string; stil: Stil } {
-  switch (stare) {
-    case 'indexat':
-      return { text: 'Indexat', stil: 'ok' };
-    case 'indexare':
-      return { text: 'Se indexează…', stil: 'atentie' };
-    case 'esuat':
-      return { text: 'Eșuat', stil: 'rau' };
-    case 'nou':
-      return { text: 'În așteptare', stil: '' };
-    default:
-      return { text: stare, stil: '' };
-  }
+const STARI_SURSA: Record<string, Eticheta> = {
+  indexat: { text: 'Indexat', stil: 'ok' },
+  indexare: { text: 'Se indexează…', stil: 'atentie' },
+  esuat: { text: 'Eșuat', stil: 'rau' },
+  nou: { text: 'În așteptare', stil: '' },
+};
+
+export function etichetaStareSursa(stare: string): Eticheta {
+  return etichetaDin(STARI_SURSA, stare);
 }
 
 /** Whether a source's row shows a run's progress: it is being indexed and a report has come. */
