@@ -1,12 +1,8 @@
-// Office readers, two ways:
-//   bench_office                    in-process timings of each reader on the committed fixtures
-//                                   and of the table writer on 500 x 50 cells (Google Benchmark)
-//   bench_office citeste <fisier>   prints CitesteOffice of the file: one whole read as a
-//                                   process, for bench/bench_office.sh to set beside other tools
+// In-process timings of each Office reader on the committed fixtures and of the table writer on
+// 500 x 50 cells. Whole reads as processes, beside other tools: bench/citeste_office.cpp and
+// bench/bench_office.sh.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,15 +47,4 @@ BENCHMARK(BM_TabelMD);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "citeste") == 0) {
-    const std::string text = CitesteOffice(argv[2]);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

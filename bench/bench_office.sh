@@ -10,9 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${RUNS:-5}
-CITITOR="$BUILD/bench_office"
+CITITOR="$BUILD/citeste_office"
 if [[ ! -x $CITITOR ]]; then
-  echo "lipsește $CITITOR: cmake --build $BUILD --target bench_office" >&2
+  echo "lipsește $CITITOR: cmake --build $BUILD --target citeste_office" >&2
   exit 1
 fi
 command -v pandoc >/dev/null || { echo "lipsește pandoc" >&2; exit 1; }
@@ -91,16 +91,16 @@ printf 'intrări: mare.docx %s octeți (document.xml %s octeți), tabel.xlsx %s 
   "$(stat -c %s "$tmp/tabel.xlsx")"
 
 # Sanity: both readers produce text from the generated files.
-"$CITITOR" citeste "$tmp/mare.docx" >"$tmp/mare.txt"
-"$CITITOR" citeste "$tmp/tabel.xlsx" >"$tmp/tabel.txt"
+"$CITITOR" "$tmp/mare.docx" >"$tmp/mare.txt"
+"$CITITOR" "$tmp/tabel.xlsx" >"$tmp/tabel.txt"
 grep -q "^# Raport mare$" "$tmp/mare.txt" ||
   { echo "cititorul de documente nu a dat textul așteptat" >&2; exit 1; }
 grep -q "^| Coloana 1 | Coloana 2 |" "$tmp/tabel.txt" ||
   { echo "cititorul de registre nu a dat textul așteptat" >&2; exit 1; }
 
-docx_v=$(median_ms "$CITITOR" citeste "$tmp/mare.docx")
+docx_v=$(median_ms "$CITITOR" "$tmp/mare.docx")
 docx_p=$(median_ms pandoc -t markdown "$tmp/mare.docx" -o "$tmp/mare.md")
-xlsx_v=$(median_ms "$CITITOR" citeste "$tmp/tabel.xlsx")
+xlsx_v=$(median_ms "$CITITOR" "$tmp/tabel.xlsx")
 xlsx_o=$(median_ms /usr/bin/python3 "$tmp/dump_openpyxl.py" "$tmp/tabel.xlsx")
 
 raport docx "$docx_v" "$docx_p" pandoc 10

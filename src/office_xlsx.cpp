@@ -200,19 +200,25 @@ int64_t coloana(std::string_view ref) {
   return col - 1;
 }
 
+// What a cell's `t` attribute says about where its text is.
+enum class TipCelula { valoare, sir, inline_ };
+
+// A cell as read so far: its column (from its reference), its type and its texts.
 struct Celula {
-  std::string ref, tip, v, is;
+  int64_t col = -1;
+  TipCelula tip = TipCelula::valoare;
+  std::string v, is;
 };
 
-std::string valoare(const Celula& c, const TabelSiruri& siruri) {
-  if (c.tip == "s") {
+std::string_view valoare(const Celula& c, const TabelSiruri& siruri) {
+  if (c.tip == TipCelula::sir) {
     const auto n = intreg(c.v);
     if (n && *n >= 0 && static_cast<uint64_t>(*n) < siruri.marime()) {
-      return std::string(siruri[static_cast<std::size_t>(*n)]);
+      return siruri[static_cast<std::size_t>(*n)];
     }
     return c.v;
   }
-  if (c.tip == "inlineStr") return c.is;
+  if (c.tip == TipCelula::inline_) return c.is;
   return c.v;
 }
 
@@ -220,14 +226,14 @@ std::string valoare(const Celula& c, const TabelSiruri& siruri) {
 // cell inside the row is replaced, and a cell without a usable column is appended. A row never
 // grows past the 16384 cells a spreadsheet row can hold; extra cells of a forged row are dropped.
 void aseaza(std::vector<std::string>& rand, const Celula& c, const TabelSiruri& siruri) {
-  const int64_t col = coloana(c.ref);
+  const int64_t col = c.col;
   if (col > 0 && static_cast<std::size_t>(col) > rand.size()) {
     rand.resize(static_cast<std::size_t>(col));
   }
   if (col >= 0 && static_cast<std::size_t>(col) < rand.size()) {
-    rand[static_cast<std::size_t>(col)] = valoare(c, siruri);
+    atribuie(rand[static_cast<std::size_t>(col)], valoare(c, siruri));
   } else if (rand.size() < static_cast<std::size_t>(maxColoane)) {
-    rand.push_back(valoare(c, siruri));
+    rand.emplace_back(valoare(c, siruri));
   }
 }
 
@@ -267,8 +273,11 @@ class CititorFoaie : public CititorCuCale {
           tip = a.valoare;
         }
       }
-      atribuie(celula.ref, ref);
-      atribuie(celula.tip, tip);
+      // Both are read now: the attribute values do not outlive this call.
+      celula.col = coloana(ref);
+      celula.tip = tip == "s"           ? TipCelula::sir
+                   : tip == "inlineStr" ? TipCelula::inline_
+                                        : TipCelula::valoare;
       celula.v.clear();
       celula.is.clear();
     } else if (inCelula && d == 5 && nume == "v") {

@@ -44,6 +44,15 @@ constexpr std::array<bool, 256> opresteText = [] {
   return t;
 }();
 
+// Names are a few bytes long: a plain loop beats a call to memcmp.
+bool aceleasi(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool spatiu(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
@@ -107,8 +116,13 @@ class ScanerXml {
 
   // White space up to the next non-space; false on a carriage return or other control byte.
   [[gnu::always_inline]] bool spatii() {
-    while (p_ < x_.size() && spatiu(x_[p_])) ++p_;
-    return p_ >= x_.size() || x_[p_] != '\r';
+    while (p_ < x_.size()) {
+      const unsigned char c = static_cast<unsigned char>(x_[p_]);
+      if (c > ' ') return true;  // the usual case: a name, a quote or '>' right away
+      if (!spatiu(static_cast<char>(c))) return c != '\r';
+      ++p_;
+    }
+    return true;
   }
 
   // The XML declaration, when present: version 1.0, UTF-8 if it names an encoding.
@@ -269,7 +283,8 @@ class ScanerXml {
       cuSpatii = cuSpatii || decl || !a.spatiu.empty();
       for (const auto& b : lista) {
         // A repeated name, or two names that could mean the same expanded name: left to expat.
-        if (b.nume == a.nume && (b.spatiu == a.spatiu || (!decl && !declaratie(b)))) return false;
+        if (aceleasi(b.nume, a.nume) && (b.spatiu == a.spatiu || (!decl && !declaratie(b))))
+          return false;
       }
       lista.push_back(a);
     }
@@ -329,7 +344,7 @@ class ScanerXml {
       p_ += 2;
       // The end tag repeats the open name byte for byte, then only white space and '>'.
       const std::string_view deschis = deschise_.back().nume;
-      if (x_.compare(p_, deschis.size(), deschis) != 0) return false;
+      if (!aceleasi(x_.substr(p_, deschis.size()), deschis)) return false;
       p_ += deschis.size();
       if (!spatii() || p_ >= x_.size() || x_[p_] != '>') return false;
       ++p_;
