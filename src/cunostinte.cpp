@@ -13,7 +13,9 @@
 #include <system_error>
 
 #include "cunostinte_intern.h"
-#include "unelte.h"
+#include "platforma/cale.h"
+#include "platforma/text.h"
+#include "timp.h"
 
 namespace {
 
