@@ -91,14 +91,19 @@ bool citesteData(Cursor& c, Campuri& f) {
          c.cifre(2, f.zi);
 }
 
-bool citesteOra(Cursor& c, Campuri& f, bool cuSecunde) {
+// Whether a clock time goes on past its minutes ("10:22:33.5") or stops there ("10:22").
+enum class Secunde { Cu, Fara };
+
+// The two ways an offset is written: "+0200" in the stored form, "+02:00" in RFC 3339.
+enum class FormaDecalaj { Compacta, CuDouaPuncte };
+
+bool citesteOra(Cursor& c, Campuri& f, Secunde secunde) {
   if (!(c.cifre(2, f.ora) && c.litera(':') && c.cifre(2, f.minut))) return false;
-  if (!cuSecunde) return true;
+  if (secunde == Secunde::Fara) return true;
   return c.litera(':') && c.cifre(2, f.secunda) && c.fractie(f.nano);
 }
 
-// "+0200", or "+02:00" when `cuDouaPuncte`.
-bool citesteDecalaj(Cursor& c, Campuri& f, bool cuDouaPuncte) {
+bool citesteDecalaj(Cursor& c, Campuri& f, FormaDecalaj forma) {
   int semn = 0;
   if (c.litera('+')) {
     semn = 1;
@@ -109,7 +114,7 @@ bool citesteDecalaj(Cursor& c, Campuri& f, bool cuDouaPuncte) {
   }
   int ore = 0, minute = 0;
   if (!c.cifre(2, ore)) return false;
-  if (cuDouaPuncte && !c.litera(':')) return false;
+  if (forma == FormaDecalaj::CuDouaPuncte && !c.litera(':')) return false;
   if (!c.cifre(2, minute)) return false;
   if (ore > 23 || minute > 59) return false;
   f.areDecalaj = true;
@@ -117,12 +122,12 @@ bool citesteDecalaj(Cursor& c, Campuri& f, bool cuDouaPuncte) {
   return true;
 }
 
-std::string textDecalaj(int32_t decalaj, bool cuDouaPuncte) {
+std::string textDecalaj(int32_t decalaj, FormaDecalaj forma) {
   char semn = decalaj < 0 ? '-' : '+';
   int32_t a = decalaj < 0 ? -decalaj : decalaj;
   char buf[16];
-  std::snprintf(buf, sizeof buf, cuDouaPuncte ? "%c%02d:%02d" : "%c%02d%02d", semn, a / 3600,
-                (a / 60) % 60);
+  std::snprintf(buf, sizeof buf, forma == FormaDecalaj::CuDouaPuncte ? "%c%02d:%02d" : "%c%02d%02d",
+                semn, a / 3600, (a / 60) % 60);
   return buf;
 }
 
@@ -157,15 +162,15 @@ std::optional<Timp> dinCampuri(const Campuri& f) {
 std::optional<Timp> formaPrincipala(std::string_view s) {
   Cursor c(s);
   Campuri f;
-  if (!(citesteData(c, f) && c.litera(' ') && citesteOra(c, f, true) && c.litera(' ') &&
-        citesteDecalaj(c, f, false) && c.litera(' ')))
+  if (!(citesteData(c, f) && c.litera(' ') && citesteOra(c, f, Secunde::Cu) && c.litera(' ') &&
+        citesteDecalaj(c, f, FormaDecalaj::Compacta) && c.litera(' ')))
     return std::nullopt;
   std::string_view zona = c.rest();
   if (zona.empty()) return std::nullopt;
   for (char ch : zona)
     if (ch == ' ' || ch == '\t' || static_cast<unsigned char>(ch) < 0x20) return std::nullopt;
   // A zone without a name repeats its offset; keep no name then.
-  if (zona != textDecalaj(f.decalaj, false)) f.zona = std::string(zona);
+  if (zona != textDecalaj(f.decalaj, FormaDecalaj::Compacta)) f.zona = std::string(zona);
   return dinCampuri(f);
 }
 
@@ -177,8 +182,10 @@ std::optional<Timp> formaAlternativa(std::string_view s, Forma forma, char separ
   if (!citesteData(c, f)) return std::nullopt;
   if (forma != Forma::DoarData) {
     if (!c.litera(separator)) return std::nullopt;
-    if (!citesteOra(c, f, forma != Forma::OraMinut)) return std::nullopt;
-    if (forma == Forma::CuDecalaj && !citesteDecalaj(c, f, true)) return std::nullopt;
+    if (!citesteOra(c, f, forma == Forma::OraMinut ? Secunde::Fara : Secunde::Cu))
+      return std::nullopt;
+    if (forma == Forma::CuDecalaj && !citesteDecalaj(c, f, FormaDecalaj::CuDouaPuncte))
+      return std::nullopt;
   }
   if (!c.gata()) return std::nullopt;
   return dinCampuri(f);
@@ -228,7 +235,7 @@ Timp Timp::Acum() {
 }
 
 std::string textTimp(const Timp& t) {
-  std::string decalaj = textDecalaj(t.decalaj, false);
+  std::string decalaj = textDecalaj(t.decalaj, FormaDecalaj::Compacta);
   std::string s = dataOraText(t, ' ') + " " + decalaj + " " + (t.zona.empty() ? decalaj : t.zona);
   if (t.monoton) {
     int64_t n = t.monoton->count();
@@ -261,5 +268,6 @@ Rezultat<Timp> citesteTimp(std::string_view text) {
 }
 
 std::string rfc3339(const Timp& t) {
-  return dataOraText(t, 'T') + (t.decalaj == 0 ? std::string("Z") : textDecalaj(t.decalaj, true));
+  return dataOraText(t, 'T') +
+         (t.decalaj == 0 ? std::string("Z") : textDecalaj(t.decalaj, FormaDecalaj::CuDouaPuncte));
 }
