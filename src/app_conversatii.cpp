@@ -114,6 +114,9 @@ Rezultat<Json> Trimite(const std::shared_ptr<Nucleu>& n, const Json& a) {
     m.Rol = "user";
     m.Text = text;
     m.Creat = Timp::Acum();
+    // A failed write (here or of the title) does not stop the answer: the page already shows the
+    // message and waits for the answer's events; the agent answers from what the store holds,
+    // and a store it cannot read ends the answer with an "eroare" event the user sees.
     (void)n->store->AdaugaMesaj(m);
     if (c->Titlu == kTitluNou) {
       c->Titlu = titluDinMesaj(text);

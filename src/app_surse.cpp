@@ -78,6 +78,8 @@ Rezultat<Json> Setari(Nucleu& n, const Json&) {
 }
 
 Rezultat<Json> SalveazaSetari(Nucleu& n, const Json& a) {
+  // A failed write is not an error of the call: the settings are read back after the writes, so
+  // the page shows what was kept, and the other pairs are still written.
   for (const auto& [cheie, valoare] : a[0].items())
     (void)n.store->SetSetare(cheie, valoare.get<std::string>());
   return setariJson(n);

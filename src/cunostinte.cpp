@@ -232,6 +232,8 @@ void Indexator::ruleaza(Sursa& sursa, const Progres& progres) {
   if (reciteste(store, sursa) == RandSursa::Sters) return;
 
   // Writes the run's own fields; a source deleted meanwhile loses the fragments stored since.
+  // A failed write is not reported: no caller waits for a run, and the page shows the row as the
+  // store holds it.
   auto scrie = [&] {
     auto r = store.ActualizeazaIndexare(sursa);
     if (r.ok() && !*r) (void)store.StergeFragmente(sursa.ID);
