@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { cazuri } from './cazuri';
 import { curataServer, numarRo, scurteaza } from './formate';
 
 describe('scurteaza counts UTF-16 units after trimming', () => {
-  it.each([
+  cazuri('%j to %d', scurteaza, [
     ['  scurt  ', 10, 'scurt'],
     ['abcdefghij', 10, 'abcdefghij'],
     ['abcdefghijk', 10, 'abcdefghij…'],
@@ -12,9 +13,7 @@ describe('scurteaza counts UTF-16 units after trimming', () => {
     ['😀😀', 3, '😀\ud83d…'],
     ['😀a', 3, '😀a'],
     ['', 5, ''],
-  ])('%j to %d', (text, limita, asteptat) => {
-    expect(scurteaza(text, limita)).toBe(asteptat);
-  });
+  ]);
 
   it('a 91-unit argument shows its first 90 and "…"', () => {
     const s = scurteaza('{"cale":"' + 'x'.repeat(82) + '"}', 90);
@@ -24,20 +23,16 @@ describe('scurteaza counts UTF-16 units after trimming', () => {
 });
 
 describe('small formats', () => {
-  it.each([
+  cazuri('server %j', curataServer, [
     ['  http://10.0.0.5:8099//  ', 'http://10.0.0.5:8099'],
     ['http://localhost:8099', 'http://localhost:8099'],
     ['   ', ''],
     ['http://h/cale/ ', 'http://h/cale'],
-  ])('server %j', (in_, out) => {
-    expect(curataServer(in_)).toBe(out);
-  });
+  ]);
 
-  it.each([
+  cazuri('numarRo(%d)', numarRo, [
     [0, '0'],
     [1234, '1.234'],
     [12345678, '12.345.678'],
-  ])('numarRo(%d)', (n, s) => {
-    expect(numarRo(n)).toBe(s);
-  });
+  ]);
 });

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { cazuri } from './cazuri';
 import { etichetaTinta, indiciuTinta, textUnelte } from './mcp';
 
 describe('textUnelte', () => {
-  it.each([
+  cazuri('%i', textUnelte, [
     [0, '0 unelte'],
     [1, '1 unealtă'],
     [2, '2 unelte'],
@@ -10,9 +11,7 @@ describe('textUnelte', () => {
     [20, '20 de unelte'],
     [101, '101 unelte'],
     [120, '120 de unelte'],
-  ])('%i', (n, text) => {
-    expect(textUnelte(n)).toBe(text);
-  });
+  ]);
 });
 
 describe('the target field', () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { cazuri } from './cazuri';
 import {
   afisate,
   colectii,
@@ -63,13 +64,11 @@ describe('counts and labels', () => {
     expect(totalFragmente(surse)).toBe(1235);
     expect(totalFragmente([])).toBe(0);
   });
-  it.each([
+  cazuri('%d sources', cuvantSurse, [
     [0, ' surse'],
     [1, ' sursă'],
     [2, ' surse'],
-  ])('%d sources', (n, cuvant) => {
-    expect(cuvantSurse(n)).toBe(cuvant);
-  });
+  ]);
 });
 
 describe('indexing progress in a row', () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { cazuri } from './cazuri';
 import { apeluriDin, etichetaUnealta, rezultatePeId } from './unelte';
 import type { Mesaj } from './tipuri';
 
@@ -31,7 +32,7 @@ describe('tool calls and their results', () => {
     expect(r.size).toBe(2);
   });
 
-  it.each([
+  cazuri('label of %s', etichetaUnealta, [
     ['citeste_fisier', 'citește fișier'],
     ['listeaza', 'listează'],
     ['cauta_in_cunostinte', 'caută în knowledge base'],
@@ -39,7 +40,5 @@ describe('tool calls and their results', () => {
     ['ruleaza', 'rulează'],
     ['cauta_web', 'cauta_web'],
     ['toString', 'toString'],
-  ])('label of %s', (nume, eticheta) => {
-    expect(etichetaUnealta(nume)).toBe(eticheta);
-  });
+  ]);
 });
