@@ -23,6 +23,7 @@
 
 #include "app.h"
 #include "platforma/invelis.h"
+#include "platforma/jurnal.h"
 #include "util/server_model.h"
 #include "util/temp.h"
 

@@ -33,8 +33,13 @@ add_custom_target(velkora_pagina_generata
   BYPRODUCTS ${VELKORA_GENERAT}/pagina_incorporata.cpp
   DEPENDS ${VELKORA_PAGINA_DEP}
   VERBATIM)
+# The page's files, their lookup and their content types; the generated table is compiled
+# without the warning flags.
+file(GLOB VELKORA_SURSE_PAGINA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platforma/pagina/*.cpp)
+set_source_files_properties(${VELKORA_SURSE_PAGINA} PROPERTIES
+  COMPILE_OPTIONS "${VELKORA_AVERTISMENTE}")
 add_library(velkora_pagina STATIC ${VELKORA_GENERAT}/pagina_incorporata.cpp
-  ${CMAKE_SOURCE_DIR}/src/platforma/pagina/pagina.cpp)
+  ${VELKORA_SURSE_PAGINA})
 add_dependencies(velkora_pagina velkora_pagina_generata)
 target_link_libraries(velkora_pagina PUBLIC velkora_platforma)
 

@@ -108,18 +108,11 @@ std::string verificaArgumente(std::string_view nume, const Operatie& op, const J
 
 }  // namespace
 
-App::App() = default;
-App::~App() = default;
-
 bool App::ExistaOperatie(std::string_view operatie) {
   return tabel().contains(operatie);
 }
 
 void App::Pornire(std::shared_ptr<Invelis> context) {
-  {
-    std::lock_guard l(mu_);
-    ctx = context;
-  }
   auto deschidere = DeschideStore();
   if (deschidere.store == nullptr || !deschidere.eroare.ok()) {
     auto text =
@@ -195,6 +188,13 @@ RaspunsApel App::Apeleaza(std::string_view operatie, const Json& argumente) {
   auto r = it->second.ruleaza(n, argumente);
   if (!r.ok()) return {FelRaspuns::Esec, nullptr, r.eroare()};
   return {FelRaspuns::Ok, std::move(*r), ""};
+}
+
+void leagaApp(LegaturiNucleu& invelis) {
+  auto app = std::make_shared<App>();
+  invelis.apel = [app](std::string_view op, const Json& args) { return app->Apeleaza(op, args); };
+  invelis.pornire = [app](std::shared_ptr<Invelis> ctx) { app->Pornire(std::move(ctx)); };
+  invelis.oprire = [app] { app->Oprire(); };
 }
 
 Rezultat<void> pornesteSarcina(std::function<void()> sarcina) {

@@ -24,13 +24,12 @@ struct Nucleu;  // the store, gate, executor, HTTP client, agent and indexer bui
 
 class App {
  public:
-  App();
-  ~App();
+  App() = default;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // Start-up hook, called once by the shell on a task of its own. Keeps `ctx`, opens the store
-  // (a failure ends the process through ctx->Fatal with "nu pot deschide baza de date: ..."),
+  // Start-up hook, called once by the shell on a task of its own. Opens the store (a failure
+  // ends the process through ctx->Fatal with "nu pot deschide baza de date: ..."),
   // writes the default settings and builds the shared core objects.
   void Pornire(std::shared_ptr<Invelis> ctx);
 
@@ -52,6 +51,9 @@ class App {
   std::mutex mu_;
   std::condition_variable schimbare_;
   Faza faza_ = Faza::Pornire;
-  std::shared_ptr<Invelis> ctx;
   std::shared_ptr<Nucleu> nucleu_;
 };
+
+// Binds a new App to a shell: the page's calls, the start-up and the shutdown hook go to it, and
+// the hooks keep it alive for as long as the shell holds them.
+void leagaApp(LegaturiNucleu& invelis);

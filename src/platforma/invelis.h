@@ -14,12 +14,16 @@
 //            Events wait in the shell until then, and again after a reload or a crashed web
 //            process until the page calls "__gata" once more.
 //   Browser (velkora-web, http://127.0.0.1:PORT/?token=TOKEN):
+//     page   GET /, /assets/...: the embedded page, from memory.
 //     token  the page reads it from its first address, keeps it in sessionStorage for reloads
 //            of the tab and removes it from the visible address (history.replaceState).
 //     call   POST /api/<op>, body the JSON array of arguments, "Authorization: Bearer TOKEN":
 //            200 result (null for none), 422 {"eroare": text}, 400 {"eroare": text} for a body
 //            that is not an array of the right length and types, 401 bad token, 404 unknown op,
-//            413 body over 16 MiB. Token, Host and size are checked before the body is read.
+//            413 body over 16 MiB, 411 no announced length.
+//     host   every request whose Host is not 127.0.0.1:PORT or localhost:PORT gets 403, and a
+//            GET with a body gets 400. Host, token and size are decided from the request head
+//            before any body byte is read.
 //     events EventSource /api/evenimente?token=TOKEN: "id: <n>" (increasing), "event: <nume>",
 //            "data: <JSON or null>". Recent events are kept in a bounded ring (10,000 events or
 //            16 MiB); a stream that reconnects with Last-Event-ID first gets every kept event
@@ -32,11 +36,15 @@
 //   once at its end), "velkora:surse" (no data, after every indexing run) and "velkora:mcp" (no
 //   data, after every change of a tool server's state or tool list).
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platforma/rezultat.h"
 #include "platforma/text.h"
+
+// The operation the page calls once it can receive events (the ready handshake above).
+inline constexpr std::string_view operatiaGata = "__gata";
 
 // How a call of the page ended. The web transport maps these to 200, 404, 400 and 422.
 enum class FelRaspuns { Ok, OperatieNecunoscuta, ArgumenteGresite, Esec };
@@ -72,7 +80,11 @@ class Invelis {
   [[noreturn]] virtual void Fatal(const std::string& mesaj) = 0;
 };
 
-// The date-and-time prefixed line that fatal messages are written as ("2026/12/15 07:01:02 ...").
-std::string linieJurnal(const std::string& mesaj);
-// Writes linieJurnal(mesaj) to standard error and ends the process with exit status 1.
-[[noreturn]] void iesireFatala(const std::string& mesaj);
+// What a shell runs of the core; the options of both shells carry these hooks.
+struct LegaturiNucleu {
+  Dispecer apel;  // the page's calls
+  // Start-up hook, run on a task of its own once the shell can emit; shutdown hook, run after
+  // the shell has stopped serving the page.
+  std::function<void(std::shared_ptr<Invelis>)> pornire;
+  std::function<void()> oprire;
+};

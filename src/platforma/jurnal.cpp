@@ -1,11 +1,11 @@
-// The fatal log line shared by both shells.
+// The fatal log line shared by both shells, and the way their programs end.
 #include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
 #include <string>
 
-#include "platforma/invelis.h"
+#include "platforma/jurnal.h"
 
 std::string linieJurnal(const std::string& mesaj) {
   std::time_t acum = std::time(nullptr);
@@ -23,4 +23,11 @@ void iesireFatala(const std::string& mesaj) {
   std::fflush(stdout);
   // At once: running tasks are not awaited and static objects are not torn down under them.
   _exit(1);
+}
+
+void incheieProgram(const Rezultat<void>& rezultat) {
+  if (!rezultat.ok()) iesireFatala(rezultat.eroare());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
 }

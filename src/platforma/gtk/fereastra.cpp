@@ -1,9 +1,6 @@
 // The GTK 3 + WebKitGTK 4.1 window.
 //
-// Contract with the page (see platforma/invelis.h): calls come through the message handler
-// "velkora" as {op, args} and are answered with {ok: result} or {eroare: text}; events go out as
-// window.__velkoraEvenimente([[name, data], ...]); the page calls "__gata" once it can receive
-// events, and after each reload or crashed web process events wait until it calls it again.
+// The contract with the page is written at the top of platforma/invelis.h.
 //
 // Threads: every GTK and WebKit call runs on the main thread. Calls of the page run on worker
 // threads; their replies and every event come back through g_idle_add (g_main_context_invoke
@@ -24,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platforma/jurnal.h"
 #include "platforma/navigare.h"
 
 namespace {
@@ -214,7 +212,7 @@ void InvelisGtk::primesteApel(JSCValue* valoare, WebKitScriptMessageReply* raspu
     raspunde(Json{{"eroare", "apel de necitit: lipsește numele operației"}});
     return;
   }
-  if (op == "__gata") {
+  if (op == operatiaGata) {
     raspunde(Json{{"ok", nullptr}});
     seteazaGata(true);
     return;

@@ -12,7 +12,9 @@
 #include "platforma/pagina.h"
 #include "platforma/rezultat.h"
 
-struct OptiuniFereastra {
+// The hooks (LegaturiNucleu): `pornire` runs once the window exists, `oprire` on the main thread
+// after the main loop has ended.
+struct OptiuniFereastra : LegaturiNucleu {
   std::string titlu = "Velkora";
   // The name given to the desktop: program name, WM_CLASS and the icon's name in the theme.
   std::string numeProgram = "Velkora";
@@ -21,11 +23,6 @@ struct OptiuniFereastra {
   double fundal[4] = {247 / 255.0, 244 / 255.0, 238 / 255.0, 1.0};  // RGBA
   // The page's files by absolute path; fisierPagina unless a benchmark brings its own page.
   std::function<const FisierPagina*(std::string_view)> pagina = fisierPagina;
-  Dispecer apel;
-  // Start-up hook, run on a task of its own once the window exists; shutdown hook, run on the
-  // main thread after the main loop has ended.
-  std::function<void(std::shared_ptr<Invelis>)> pornire;
-  std::function<void()> oprire;
 };
 
 // Opens the window and runs GTK's main loop until the window is closed or SIGTERM/SIGINT

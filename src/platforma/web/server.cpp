@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platforma/inel_evenimente.h"
+#include "platforma/jurnal.h"
 #include "platforma/proces.h"
 
 namespace {
@@ -322,7 +323,7 @@ Rezultat<void> ruleazaServerWeb(const OptiuniWeb& optiuni) {
       return;
     }
     const std::string op = req.matches[1];
-    if (op == "__gata") return res.set_content("null", "application/json");
+    if (op == operatiaGata) return res.set_content("null", "application/json");
     RaspunsApel r = apel(op, citesteJson(corp));
     switch (r.fel) {
       case FelRaspuns::Ok:

@@ -1,4 +1,4 @@
-// Content types of the page's files, by extension.
+// Content types of the page's files, by extension: the table that fisierPagina fills in.
 #include <algorithm>
 #include <array>
 #include <string>
