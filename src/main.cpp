@@ -10,12 +10,7 @@
 
 namespace {
 
-constexpr Informativ kInfo{"velkora", VELKORA_VERSIUNE,
-                           "folosire: velkora [--help | --version]\n"
-                           "Deschide fereastra asistentului Velkora.\n"
-                           "\n"
-                           "  --help     arată acest text și iese\n"
-                           "  --version  arată versiunea și iese\n"};
+constexpr Informativ kInfo{"velkora", VELKORA_VERSIUNE, "Deschide fereastra asistentului Velkora."};
 
 }  // namespace
 

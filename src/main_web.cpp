@@ -9,12 +9,8 @@
 namespace {
 
 constexpr Informativ kInfo{"velkora-web", VELKORA_VERSIUNE,
-                           "folosire: velkora-web [--port N | --help | --version]\n"
-                           "Servește asistentul Velkora unui navigator, pe 127.0.0.1.\n"
-                           "\n"
-                           "  --port N   portul ascultat (0 sau lipsă: unul liber)\n"
-                           "  --help     arată acest text și iese\n"
-                           "  --version  arată versiunea și iese\n"};
+                           "Servește asistentul Velkora unui navigator, pe 127.0.0.1.", "--port N",
+                           "portul ascultat (0 sau lipsă: unul liber)"};
 
 }  // namespace
 

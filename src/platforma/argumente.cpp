@@ -13,6 +13,23 @@ void scrie(std::FILE* f, std::string_view text) {
 
 }  // namespace
 
+std::string folosire(const Informativ& info) {
+  auto linie = [](std::string_view optiune, std::string_view explicatie) {
+    std::string l = "  " + std::string(optiune);
+    l.resize(13, ' ');  // the explanations start in one column
+    return l + std::string(explicatie) + "\n";
+  };
+  std::string sintaxa, optiuni;
+  if (!info.optiune.empty()) {
+    sintaxa = std::string(info.optiune) + " | ";
+    optiuni = linie(info.optiune, info.explicatie);
+  }
+  return "folosire: " + std::string(info.program) + " [" + sintaxa + "--help | --version]\n" +
+         std::string(info.descriere) + "\n\n" + optiuni +
+         linie("--help", "arată acest text și iese") +
+         linie("--version", "arată versiunea și iese");
+}
+
 std::optional<int> raspundeInformativ(int argc, char** argv, const Informativ& info) {
   bool ajutor = false, versiune = false;
   for (int i = 1; i < argc; ++i) {
@@ -21,7 +38,7 @@ std::optional<int> raspundeInformativ(int argc, char** argv, const Informativ& i
     versiune = versiune || a == "--version";
   }
   if (ajutor) {
-    scrie(stdout, info.folosire);
+    scrie(stdout, folosire(info));
     return 0;
   }
   if (versiune) {
@@ -32,7 +49,6 @@ std::optional<int> raspundeInformativ(int argc, char** argv, const Informativ& i
 }
 
 int argumentGresit(const Informativ& info, std::string_view mesaj) {
-  scrie(stderr,
-        std::string(info.program) + ": " + std::string(mesaj) + "\n" + std::string(info.folosire));
+  scrie(stderr, std::string(info.program) + ": " + std::string(mesaj) + "\n" + folosire(info));
   return 2;
 }
