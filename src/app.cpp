@@ -11,22 +11,35 @@
 
 namespace {
 
-// How an argument must look on the wire.
-enum class TipArg { Text, Boolean, HartaText };
+// How an argument must look on the wire: its test, and its name in the error text.
+struct TipArg {
+  bool (*potriveste)(const Json& v);
+  const char* nume;
+};
+
+bool esteHartaText(const Json& v) {
+  if (!v.is_object()) return false;
+  for (const auto& [cheie, valoare] : v.items())
+    if (!valoare.is_string()) return false;
+  return true;
+}
+
+constexpr TipArg Text{[](const Json& v) { return v.is_string(); }, "text"};
+constexpr TipArg Boolean{[](const Json& v) { return v.is_boolean(); }, "boolean (true sau false)"};
+constexpr TipArg HartaText{esteHartaText, "un obiect cu valori text"};
 
 struct Operatie {
   std::vector<TipArg> argumente;
-  std::function<Rezultat<Json>(const std::shared_ptr<Nucleu>&, const Json&)> ruleaza;
+  FunctieOperatieCuSarcina* ruleaza;
 };
 
 // Adapts a handler that needs only the objects, not their ownership.
-template <Rezultat<Json> (*F)(Nucleu&, const Json&)>
+template <FunctieOperatie* F>
 Rezultat<Json> simplu(const std::shared_ptr<Nucleu>& n, const Json& a) {
   return F(*n, a);
 }
 
 const std::map<std::string, Operatie, std::less<>>& tabel() {
-  using enum TipArg;
   using namespace operatii;
   static const std::map<std::string, Operatie, std::less<>> t{
       {"Conversatii", {{}, simplu<Conversatii>}},
@@ -59,33 +72,6 @@ const std::map<std::string, Operatie, std::less<>>& tabel() {
   return t;
 }
 
-std::string numeTip(TipArg t) {
-  switch (t) {
-    case TipArg::Text:
-      return "text";
-    case TipArg::Boolean:
-      return "boolean (true sau false)";
-    case TipArg::HartaText:
-      return "un obiect cu valori text";
-  }
-  return "";
-}
-
-bool potriveste(const Json& v, TipArg t) {
-  switch (t) {
-    case TipArg::Text:
-      return v.is_string();
-    case TipArg::Boolean:
-      return v.is_boolean();
-    case TipArg::HartaText:
-      if (!v.is_object()) return false;
-      for (const auto& [cheie, valoare] : v.items())
-        if (!valoare.is_string()) return false;
-      return true;
-  }
-  return false;
-}
-
 // The Romanian reason why `argumente` do not fit the operation; "" when they do.
 std::string verificaArgumente(std::string_view nume, const Operatie& op, const Json& argumente) {
   if (!argumente.is_array())
@@ -100,9 +86,9 @@ std::string verificaArgumente(std::string_view nume, const Operatie& op, const J
            (argumente.empty() ? std::string("niciunul") : std::to_string(argumente.size()));
   }
   for (std::size_t i = 0; i < asteptate; ++i)
-    if (!potriveste(argumente[i], op.argumente[i]))
+    if (!op.argumente[i].potriveste(argumente[i]))
       return "argumentul " + std::to_string(i + 1) + " al operației " + std::string(nume) +
-             " trebuie să fie " + numeTip(op.argumente[i]);
+             " trebuie să fie " + op.argumente[i].nume;
   return "";
 }
 

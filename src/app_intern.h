@@ -56,37 +56,22 @@ struct Nucleu {
   std::unique_ptr<Indexator> indexator;
 };
 
-// Handlers: `a` is the argument array, already checked against the operation's signature.
+// The handlers' two forms: `a` is the argument array, already checked against the operation's
+// signature. Most need only the core objects; those that start a task keep the core alive with it.
+using FunctieOperatie = Rezultat<Json>(Nucleu& n, const Json& a);
+using FunctieOperatieCuSarcina = Rezultat<Json>(const std::shared_ptr<Nucleu>& n, const Json& a);
+
 namespace operatii {
 // Conversations and messages.
-Rezultat<Json> Conversatii(Nucleu& n, const Json& a);
-Rezultat<Json> ConversatieNoua(Nucleu& n, const Json& a);
-Rezultat<Json> SchimbaConversatie(Nucleu& n, const Json& a);
-Rezultat<Json> ComutaGandirea(Nucleu& n, const Json& a);
-Rezultat<Json> StergeConversatie(Nucleu& n, const Json& a);
-Rezultat<Json> Mesaje(Nucleu& n, const Json& a);
-Rezultat<Json> Trimite(const std::shared_ptr<Nucleu>& n, const Json& a);
-Rezultat<Json> Aprobari(Nucleu& n, const Json& a);
-Rezultat<Json> RaspundeAprobare(Nucleu& n, const Json& a);
-Rezultat<Json> OpresteRaspuns(Nucleu& n, const Json& a);
+FunctieOperatie Conversatii, ConversatieNoua, SchimbaConversatie, ComutaGandirea, StergeConversatie,
+    Mesaje, Aprobari, RaspundeAprobare, OpresteRaspuns;
+FunctieOperatieCuSarcina Trimite;
 // Status, settings and sources.
-Rezultat<Json> StareaCurenta(Nucleu& n, const Json& a);
-Rezultat<Json> Setari(Nucleu& n, const Json& a);
-Rezultat<Json> SalveazaSetari(Nucleu& n, const Json& a);
-Rezultat<Json> Surse(Nucleu& n, const Json& a);
-Rezultat<Json> AdaugaSursa(const std::shared_ptr<Nucleu>& n, const Json& a);
-Rezultat<Json> ReindexeazaSursa(const std::shared_ptr<Nucleu>& n, const Json& a);
-Rezultat<Json> SchimbaSursa(Nucleu& n, const Json& a);
-Rezultat<Json> ComutaSursa(Nucleu& n, const Json& a);
-Rezultat<Json> StergeSursa(Nucleu& n, const Json& a);
-Rezultat<Json> AlegeFisier(Nucleu& n, const Json& a);
-Rezultat<Json> AlegeFolder(Nucleu& n, const Json& a);
-Rezultat<Json> DeschideInEditor(Nucleu& n, const Json& a);
+FunctieOperatie StareaCurenta, Setari, SalveazaSetari, Surse, SchimbaSursa, ComutaSursa,
+    StergeSursa, AlegeFisier, AlegeFolder, DeschideInEditor;
+FunctieOperatieCuSarcina AdaugaSursa, ReindexeazaSursa;
 // Tool servers (app_mcp.cpp).
-Rezultat<Json> ServereMCP(Nucleu& n, const Json& a);
-Rezultat<Json> AdaugaServerMCP(Nucleu& n, const Json& a);
-Rezultat<Json> ComutaServerMCP(Nucleu& n, const Json& a);
-Rezultat<Json> StergeServerMCP(Nucleu& n, const Json& a);
+FunctieOperatie ServereMCP, AdaugaServerMCP, ComutaServerMCP, StergeServerMCP;
 }  // namespace operatii
 
 // The title a first message gives a new conversation: the trimmed text, cut to 60 code points
