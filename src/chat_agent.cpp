@@ -44,18 +44,13 @@ constexpr std::string_view textPreaMultiPasi =
 
 // The arguments of a call as they may be stored: a "ruleaza_ssh" call never keeps its password.
 std::string argumenteDeStocat(const apelAPI& a) {
-  if (a.Function.Name != "ruleaza_ssh") return a.Function.Arguments;
+  if (!areParola(a.Function.Name)) return a.Function.Arguments;
   Json j = citesteJson(a.Function.Arguments);
   if (j.is_discarded() || !j.is_object()) {
     // Unreadable arguments may still hold a password somewhere: keep nothing of them.
     return "{}";
   }
-  auto p = j.find("parola");
-  if (p == j.end() || (p->is_string() && p->get<std::string>().empty())) {
-    return a.Function.Arguments;
-  }
-  *p = std::string(mascaParola);
-  return jsonText(j);
+  return mascheazaParola(a.Function.Name, j) ? jsonText(j) : a.Function.Arguments;
 }
 
 Mesaj mesajNou(const Conversatie& conv, std::string rol, std::string text, std::string urma) {

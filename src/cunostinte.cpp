@@ -8,60 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <new>
 #include <optional>
 #include <system_error>
 
 #include "cunostinte_intern.h"
 #include "platforma/cale.h"
+#include "platforma/fisier.h"
 #include "platforma/text.h"
 #include "timp.h"
 
 namespace {
-
-std::string textErrno(int cod) {
-  return std::system_category().message(cod);
-}
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-enum class Citire { Ok, Esuata, PreaMare };
-
-// Reads a whole file, at most `limita` bytes. O_NONBLOCK keeps a FIFO without a writer from
-// holding the run forever; on regular files it changes nothing.
-Citire citesteTot(const std::string& cale, int64_t limita, std::string& continut) {
-  Descriptor d{::open(cale.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (d.fd < 0) return Citire::Esuata;
-  struct stat st {};
-  if (::fstat(d.fd, &st) != 0 || S_ISDIR(st.st_mode)) return Citire::Esuata;
-  if (S_ISREG(st.st_mode) && st.st_size > limita) return Citire::PreaMare;
-  continut.clear();
-  try {
-    if (S_ISREG(st.st_mode)) continut.reserve(static_cast<std::size_t>(st.st_size));
-    char bucata[65536];
-    while (true) {
-      const ssize_t n = ::read(d.fd, bucata, sizeof bucata);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Citire::Esuata;
-      }
-      if (n == 0) break;
-      if (static_cast<int64_t>(continut.size()) + n > limita) return Citire::PreaMare;
-      continut.append(bucata, static_cast<std::size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    continut.clear();
-    continut.shrink_to_fit();
-    return Citire::PreaMare;
-  }
-  return Citire::Ok;
-}
 
 // One listed file: its full path and the path stored with its fragments.
 struct FisierListat {
@@ -122,17 +78,6 @@ class Parcurgere {
 
  private:
   bool plin() const { return lista_.size() >= kMaxFisiereFolder; }
-
-  // The name from its last "." on, in lower case; empty without a ".".
-  static std::string extensie(std::string_view nume) {
-    const auto punct = nume.rfind('.');
-    if (punct == std::string_view::npos) return {};
-    std::string ext(nume.substr(punct));
-    for (char& c : ext) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
-  }
 
   std::vector<FisierListat>& lista_;
 };
@@ -270,8 +215,9 @@ void Indexator::ruleaza(Sursa& sursa, const Progres& progres) {
   const std::string radacina = extinde(sursa.Cale);
   struct stat st {};
   if (::stat(radacina.c_str(), &st) != 0) {
+    // The system's own words, not motivErrno's: the details name the cause as the system does.
     sursa.Stare = "esuat";
-    sursa.Detalii = radacina + ": " + textErrno(errno);
+    sursa.Detalii = radacina + ": " + std::system_category().message(errno);
     termina();
     return;
   }
@@ -285,32 +231,30 @@ void Indexator::ruleaza(Sursa& sursa, const Progres& progres) {
   }
 
   int64_t octeti = 0;
-  std::string continut;
   stadiu.fisiereTotal = static_cast<int64_t>(lista.size());
   raporteaza(false);
   for (const auto& f : lista) {
     grup.IncheieDacaAExpirat();
     // A folder's file was under 2 MiB when listed; one that has grown past the bound since is
     // passed over like any file that cannot be read.
-    const Citire c = citesteTot(f.cale, kMaxOctetiSursaFisier, continut);
-    if (c == Citire::PreaMare && !folder) {
+    CitireMarginita c =
+        citesteMarginit(f.cale, static_cast<std::size_t>(kMaxOctetiSursaFisier), Depasire::Renunta);
+    if (c.depasit && !folder) {
       sursa.Stare = "esuat";
       sursa.Detalii =
           textPreaMare(S_ISREG(st.st_mode) ? std::optional<int64_t>(st.st_size) : std::nullopt);
       termina();
       return;
     }
-    if (c == Citire::Ok && esteUtf8(continut)) {
-      octeti += static_cast<int64_t>(continut.size());
-      stocheaza(grup, sursa.ID, f.caleStocata, continut);
+    if (c.cod == 0 && !c.depasit && esteUtf8(c.text)) {
+      octeti += static_cast<int64_t>(c.text.size());
+      stocheaza(grup, sursa.ID, f.caleStocata, c.text);
     }
     ++stadiu.fisiereGata;
     stadiu.octeti = octeti;
     anunta(Etapa::Fisier);
     raporteaza(false);
   }
-  continut = {};
-
   (void)grup.Incheie();
   sursa.Fragmente = grup.Stocate();
   sursa.Octeti = octeti;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "mcp.h"
+#include "platforma/fisier.h"
 #include "platforma/proces.h"
 
 extern char** environ;
@@ -147,12 +148,6 @@ class TransportStdio final : public TransportMCP {
  private:
   static std::string eroareSistem(const std::string& ce) {
     return ce + ": " + std::strerror(errno);
-  }
-
-  static std::string motivPornire(int cod) {
-    if (cod == ENOENT) return "programul nu există";
-    if (cod == EACCES) return "acces interzis";
-    return std::strerror(cod);
   }
 
   // True once the child has been reaped (by us, here or in the reader).

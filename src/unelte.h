@@ -54,6 +54,15 @@ bool necesitaAprobare(std::string_view unealta);
 // The fixed text that stands for a password wherever arguments are shown or stored.
 inline constexpr std::string_view mascaParola = "********";
 
+// True for the one tool whose arguments carry a password, "ruleaza_ssh".
+inline bool areParola(std::string_view unealta) {
+  return unealta == "ruleaza_ssh";
+}
+
+// Replaces a non-empty "parola" (of any type) in the arguments object of a call of a tool that
+// areParola by `mascaParola`; true when it did. Other tools' arguments and non-objects stay.
+bool mascheazaParola(std::string_view unealta, Json& argumente);
+
 // The call's arguments as shown to the user: the parsed object (an empty object when the text is
 // not a JSON object), with a non-empty "parola" of "ruleaza_ssh" replaced by `mascaParola`.
 Json argumenteMascate(const std::string& unealta, const std::string& argumente);

@@ -23,15 +23,20 @@ std::string Argumente::refuzNul() const {
   return "";
 }
 
+bool mascheazaParola(std::string_view unealta, Json& argumente) {
+  if (!areParola(unealta) || !argumente.is_object()) return false;
+  // Any non-empty value is hidden, whatever its type: the user never sees a secret.
+  const auto parola = argumente.find("parola");
+  if (parola == argumente.end() ||
+      (parola->is_string() && parola->get_ref<const std::string&>().empty())) {
+    return false;
+  }
+  *parola = std::string(mascaParola);
+  return true;
+}
+
 Json argumenteMascate(const std::string& unealta, const std::string& argumente) {
   Json obiect = Argumente(argumente).obiect();
-  if (unealta == "ruleaza_ssh") {
-    // Any non-empty value is hidden, whatever its type: the user never sees a secret.
-    const auto parola = obiect.find("parola");
-    if (parola != obiect.end() &&
-        !(parola->is_string() && parola->get_ref<const std::string&>().empty())) {
-      *parola = std::string(mascaParola);
-    }
-  }
+  (void)mascheazaParola(unealta, obiect);
   return obiect;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "office.h"
+#include "platforma/fisier.h"
 #include "platforma/proces.h"
 #include "platforma/scriere.h"
 #include "retea.h"
@@ -17,64 +18,15 @@
 
 namespace {
 
-// The reason of a failed system call, in the user's language where it is a common one.
-std::string motiv(int cod) {
-  switch (cod) {
-    case ENOENT:
-      return "fișierul sau folderul nu există";
-    case EACCES:
-    case EPERM:
-      return "acces interzis";
-    case EISDIR:
-      return "este un folder";
-    case ENOTDIR:
-      return "o parte a căii nu este un folder";
-    case EEXIST:
-      return "există deja";
-    case ENOSPC:
-      return "nu mai este loc pe disc";
-    case EROFS:
-      return "sistemul de fișiere este doar pentru citire";
-    case EAGAIN:
-      return "nu este un fișier obișnuit și nu are date de citit acum";
-    case ENXIO:
-      return "nu este un fișier obișnuit și nimeni nu citește din el";
-    case ENAMETOOLONG:
-      return "numele este prea lung";
-    case ELOOP:
-      return "o legătură simbolică stă în cale, iar scrierea nu urmează legături";
-    default:
-      return std::strerror(cod);
-  }
-}
-
 std::string eroare(const std::string& operatie, const std::string& cale, int cod) {
-  return "eroare: " + operatie + " " + cale + ": " + motiv(cod);
+  return "eroare: " + operatie + " " + cale + ": " + motivErrno(cod);
 }
-
-struct Fisier {
-  int fd = -1;
-  ~Fisier() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string citesteFisier(const std::string& cale) {
-  // Non-blocking, so that a pipe or a terminal named by the model cannot hold the answer forever.
-  Fisier f{::open(cale.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) return eroare("nu pot citi", cale, errno);
   // One byte past the limit is enough to know that the text must be cut.
-  std::string text(limitaRezultat + 1, '\0');
-  std::size_t citit = 0;
-  while (citit < text.size()) {
-    const ssize_t n = ::read(f.fd, text.data() + citit, text.size() - citit);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return eroare("nu pot citi", cale, errno);
-    if (n == 0) break;
-    citit += static_cast<std::size_t>(n);
-  }
-  text.resize(citit);
-  return limiteaza(text);
+  const CitireMarginita c = citesteMarginit(cale, limitaRezultat + 1, Depasire::PastreazaInceputul);
+  if (c.cod != 0) return eroare("nu pot citi", cale, c.cod);
+  return limiteaza(c.text);
 }
 
 std::string listeaza(const std::string& cale) {
@@ -156,9 +108,7 @@ class IesireComanda {
 };
 
 std::string ruleaza(const std::string& comanda, std::string shell, const OptiuniProces& optiuni) {
-  std::transform(shell.begin(), shell.end(), shell.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
+  std::transform(shell.begin(), shell.end(), shell.begin(), literaMicaAscii);
   // No shell named means the system's own: bash here. PowerShell runs only when asked for.
   std::string program = "bash";
   std::vector<std::string> argumente = {"-lc", comanda};

@@ -15,32 +15,11 @@
 #include <cstring>
 #include <thread>
 
+#include "platforma/fisier.h"
+
 extern char** environ;
 
 namespace {
-
-std::string textErrno(int cod) {
-  switch (cod) {
-    case ENOENT:
-      return "programul nu a fost găsit";
-    case EACCES:
-      return "acces interzis";
-    case ENOEXEC:
-      return "fișierul nu este un program executabil";
-    default:
-      return std::strerror(cod);
-  }
-}
-
-// Closes a descriptor on every path out of a scope.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() { inchide(); }
-  void inchide() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 using Ceas = std::chrono::steady_clock;
 
@@ -182,16 +161,16 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
 
   int capete[2];
   if (::pipe2(capete, O_CLOEXEC) != 0) {
-    iesire.eroare = eroarePornire + textErrno(errno);
+    iesire.eroare = eroarePornire + motivPornire(errno);
     return iesire;
   }
-  Descriptor citire{capete[0]}, scriere{capete[1]};
+  Descriptor citire(capete[0]), scriere(capete[1]);
 
   posix_spawn_file_actions_t actiuni;
   posix_spawn_file_actions_init(&actiuni);
   posix_spawn_file_actions_addopen(&actiuni, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actiuni, scriere.fd, 1);
-  posix_spawn_file_actions_adddup2(&actiuni, scriere.fd, 2);
+  posix_spawn_file_actions_adddup2(&actiuni, scriere.fd(), 1);
+  posix_spawn_file_actions_adddup2(&actiuni, scriere.fd(), 2);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Descriptors that other threads opened without close-on-exec must not leak into the child:
   // a leaked pipe end would keep another command's output open.
@@ -211,7 +190,7 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_destroy(&actiuni);
   scriere.inchide();
   if (cod != 0) {
-    iesire.eroare = eroarePornire + textErrno(cod);
+    iesire.eroare = eroarePornire + motivPornire(cod);
     return iesire;
   }
 
@@ -219,7 +198,7 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
   // stop signal writes to), so a stop wakes the wait at once. Without a pidfd (old kernels) the
   // loop looks at the program every 20 ms instead. (glibc 2.36's <sys/pidfd.h> lacks C linkage,
   // hence the raw system call.)
-  Descriptor capatProces{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
+  const Descriptor capatProces(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   const TrezireFd trezire(optiuni.oprire);
   bool teava = true;      // the pipe is still open
   bool incheiat = false;  // the program has ended and was reaped into `stare`
@@ -251,11 +230,11 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
           std::chrono::duration_cast<std::chrono::milliseconds>(sfarsitGratie - Ceas::now());
       if (ramas.count() <= 0) break;  // a background job still holds the pipe: let it go
       asteptare = static_cast<int>(ramas.count());
-    } else if (capatProces.fd < 0) {
+    } else if (capatProces.fd() < 0) {
       asteptare = static_cast<int>(pasVerificare.count());
     }
-    pollfd p[3] = {{teava ? citire.fd : -1, POLLIN, 0},
-                   {incheiat ? -1 : capatProces.fd, POLLIN, 0},
+    pollfd p[3] = {{teava ? citire.fd() : -1, POLLIN, 0},
+                   {incheiat ? -1 : capatProces.fd(), POLLIN, 0},
                    {trezire.fd(), POLLIN, 0}};
     if (::poll(p, 3, asteptare) < 0) {
       if (errno == EINTR) continue;
@@ -264,7 +243,7 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
       break;
     }
     if (p[0].revents != 0) {
-      const ssize_t n = ::read(citire.fd, tampon, sizeof tampon);
+      const ssize_t n = ::read(citire.fd(), tampon, sizeof tampon);
       if (n > 0) {
         if (laIesire) laIesire(std::string_view(tampon, static_cast<std::size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

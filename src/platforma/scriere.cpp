@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platforma/cale.h"
+#include "platforma/fisier.h"
 
 namespace {
 
@@ -42,26 +43,6 @@ std::optional<std::string> tintaLegaturii(const std::string& cale) {
   tinta.resize(static_cast<std::size_t>(n));
   return tinta;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&& alt) noexcept {
-    std::swap(fd_, alt.fd_);
-    return *this;
-  }
-  int fd() const { return fd_; }
-  // Hands the descriptor over; the caller closes it.
-  int elibereaza() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // A folder element opened for walking on: never through a link.
 int deschideDosar(int parinte, const std::string& nume) {

@@ -1,11 +1,10 @@
 // Content types of the page's files, by extension: the table that fisierPagina fills in.
-#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
 
+#include "platforma/fisier.h"
 #include "platforma/pagina.h"
-#include "platforma/text.h"
 
 std::string_view tipMime(std::string_view cale) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> tipuri{{
@@ -30,12 +29,7 @@ std::string_view tipMime(std::string_view cale) {
       {".txt", "text/plain; charset=utf-8"},
       {".wasm", "application/wasm"},
   }};
-  auto nume = cale.substr(
-      cale.find_last_of('/') == std::string_view::npos ? 0 : cale.find_last_of('/') + 1);
-  auto punct = nume.find_last_of('.');
-  if (punct == std::string_view::npos) return "application/octet-stream";
-  std::string ext(nume.substr(punct));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return literaMicaAscii(c); });
+  const std::string ext = extensie(cale);
   for (const auto& [e, tip] : tipuri)
     if (e == ext) return tip;
   return "application/octet-stream";
