@@ -83,7 +83,7 @@ export class StareConversatii {
     this.ocupare.opreste();
   }
 
-  async incarcaLista(): Promise<void> {
+  private async incarcaLista(): Promise<void> {
     try {
       const l = await this.api.conversatii();
       this.lista = Array.isArray(l) ? l : [];
