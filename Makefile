@@ -33,8 +33,10 @@ fuzz: setup
 	cmake --build build-fuzz
 	@bash scripts/fuzz.sh build-fuzz
 
+# C++ with the repo's .clang-format, the page with Prettier (frontend/.prettierrc).
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	cd frontend && npm run format --silent
 
 clean:
 	rm -rf $(BUILD) build-fuzz
