@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "mcp.h"
+#include "mcp_transport.h"
 #include "platforma/http.h"
 
 namespace {
@@ -95,19 +96,15 @@ struct Schimb {
   bool raspunsPrimit = false;
 };
 
-class TransportHTTP final : public TransportMCP {
+class TransportHTTP final : public TransportCuApeluri {
  public:
   explicit TransportHTTP(std::string url) : url_(std::move(url)) {}
   ~TransportHTTP() override { Inchide(); }
 
-  Rezultat<void> Porneste(std::function<void(Json)> laMesaj,
-                          std::function<void(std::string)> laSfarsit) override {
+  Rezultat<void> porneste() override {
     const bool schemaBuna = url_.starts_with("http://") || url_.starts_with("https://");
     if (!schemaBuna) return Eroare{"adresa serverului trebuie să fie http:// sau https://"};
-    if (auto v = ClientHTTP::VerificaAdresa(url_); !v.ok()) return v;
-    laMesaj_ = std::move(laMesaj);
-    laSfarsit_ = std::move(laSfarsit);
-    return {};
+    return ClientHTTP::VerificaAdresa(url_);
   }
 
   Rezultat<void> Trimite(const Json& mesaj) override {
@@ -211,11 +208,6 @@ class TransportHTTP final : public TransportMCP {
   }
 
  private:
-  bool inchis() {
-    std::lock_guard l(mu_);
-    return inchis_;
-  }
-
   // One message (or batch) from the server; notes whether it answers the exchange's request.
   void primeste(std::string_view text, Schimb& s) {
     Json m = citesteJson(text);
@@ -228,7 +220,7 @@ class TransportHTTP final : public TransportMCP {
     if (m.is_array())
       for (const auto& x : m)
         if (raspunde(x)) s.raspunsPrimit = true;
-    if (!inchis()) laMesaj_(std::move(m));
+    livreaza(std::move(m));
   }
 
   // Runs one exchange to its end. Fails only on a transport error.
@@ -298,8 +290,7 @@ class TransportHTTP final : public TransportMCP {
 
   // Delivers an error answer for request `id`, so that its caller stops waiting at once.
   void esec(int64_t id, const std::string& text) {
-    if (inchis()) return;
-    laMesaj_(Json{
+    livreaza(Json{
         {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", codTransport}, {"message", text}}}});
   }
 
@@ -363,9 +354,8 @@ class TransportHTTP final : public TransportMCP {
       } else if (primul && !aDeschis) {
         return;
       } else if (++esecuri >= reluariMaxime) {
-        if (!inchis())
-          laSfarsit_("serverul nu mai răspunde: " +
-                     (r.ok() ? "HTTP " + std::to_string(g.status) : r.eroare()));
+        termina("serverul nu mai răspunde: " +
+                (r.ok() ? "HTTP " + std::to_string(g.status) : r.eroare()));
         return;
       }
       primul = false;
@@ -374,11 +364,7 @@ class TransportHTTP final : public TransportMCP {
   }
 
   const std::string url_;
-  std::function<void(Json)> laMesaj_;
-  std::function<void(std::string)> laSfarsit_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool inchis_ = false;
+  std::condition_variable cv_;  // with mu_: wakes the waits between resumptions on closing
   std::string sesiune_, versiune_;
   std::vector<std::thread> fire_;
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "mcp.h"
+#include "mcp_transport.h"
 #include "platforma/fisier.h"
 #include "platforma/proces.h"
 
@@ -28,17 +29,14 @@ void inchideFd(int& fd) {
   fd = -1;
 }
 
-class TransportStdio final : public TransportMCP {
+class TransportStdio final : public TransportCuApeluri {
  public:
   explicit TransportStdio(std::string comanda) : comanda_(std::move(comanda)) {}
   ~TransportStdio() override { Inchide(); }
 
-  Rezultat<void> Porneste(std::function<void(Json)> laMesaj,
-                          std::function<void(std::string)> laSfarsit) override {
+  Rezultat<void> porneste() override {
     auto cuvinte = imparteComanda(comanda_);
     if (!cuvinte.ok()) return Eroare{cuvinte.eroare()};
-    laMesaj_ = std::move(laMesaj);
-    laSfarsit_ = std::move(laSfarsit);
     // A write to a server that died must fail with EPIPE instead of ending the program.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -176,12 +174,12 @@ class TransportStdio final : public TransportMCP {
         if (linie.empty()) continue;
         Json m = citesteJson(linie);
         // Anything else on standard output is a stray log line; it does not end the session.
-        if (!m.is_discarded() && !inchisLocal()) laMesaj_(std::move(m));
+        if (!m.is_discarded()) livreaza(std::move(m));
       }
       rest.erase(0, inceput);
       if (rest.size() > linieMaxima) rest.clear();
     }
-    if (inchisLocal()) return;
+    if (inchis()) return;
     // Standard output closed: the server is gone or going. Wait for it briefly to say how.
     for (int i = 0; i < 100 && !terminat(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -198,7 +196,7 @@ class TransportStdio final : public TransportMCP {
           motiv = "serverul a fost oprit de semnalul " + std::to_string(WTERMSIG(*stareIesire_));
       }
     }
-    if (!inchisLocal()) laSfarsit_(motiv);
+    termina(motiv);
   }
 
   void citesteEroarea() {
@@ -216,15 +214,8 @@ class TransportStdio final : public TransportMCP {
     eroareGata_.notify_all();
   }
 
-  bool inchisLocal() {
-    std::lock_guard l(mu_);
-    return inchis_;
-  }
-
   const std::string comanda_;
-  std::function<void(Json)> laMesaj_;
-  std::function<void(std::string)> laSfarsit_;
-  std::mutex mu_;       // pid, input descriptor, exit status, the ring, the closed flag
+  // mu_ also guards the pid, the input descriptor, the exit status and the ring.
   std::mutex scriere_;  // one message written at a time
   pid_t pid_ = -1;
   int intrare_ = -1, iesire_ = -1, eroare_ = -1;
@@ -232,7 +223,6 @@ class TransportStdio final : public TransportMCP {
   bool eroareLaSfarsit_ = false;        // standard error reached its end
   std::condition_variable eroareGata_;  // with mu_
   std::string inel_;
-  bool inchis_ = false;
   std::thread cititor_, cititorEroare_;
 };
 
