@@ -1,12 +1,12 @@
 // Opening the store, its connections and schema, the settings, and closing.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "platforma/cale.h"
 #include "store_intern.h"
 
 namespace store {
@@ -85,6 +85,14 @@ const char* textSql(Sql s) {
   return "";
 }
 
+Rezultat<void> executaText(sqlite3* db, const char* sql) {
+  char* mesaj = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &mesaj) == SQLITE_OK) return {};
+  std::string e = mesaj != nullptr ? mesaj : sqlite3_errmsg(db);
+  sqlite3_free(mesaj);
+  return Eroare{e};
+}
+
 namespace {
 
 const char* const schema =
@@ -112,26 +120,6 @@ const char* const migrari[] = {
     "  id TEXT PRIMARY KEY, nume TEXT NOT NULL UNIQUE, tip TEXT NOT NULL, tinta TEXT NOT NULL,\n"
     "  activ INTEGER NOT NULL DEFAULT 1, creat DATETIME)",
 };
-
-Rezultat<void> executaText(sqlite3* db, const char* sql) {
-  char* mesaj = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &mesaj) == SQLITE_OK) return {};
-  std::string e = mesaj != nullptr ? mesaj : sqlite3_errmsg(db);
-  sqlite3_free(mesaj);
-  return Eroare{e};
-}
-
-// The user's home folder: $HOME, else the password database.
-std::string acasa() {
-  if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return h;
-  passwd pw{};
-  passwd* gasit = nullptr;
-  std::vector<char> buf(16384);
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &gasit) == 0 && gasit != nullptr &&
-      gasit->pw_dir != nullptr)
-    return gasit->pw_dir;
-  return "";
-}
 
 // mkdir -p with bits 0755 (less the umask); failures are left for the caller to meet later.
 void creeazaDosare(const std::string& cale) {
@@ -310,9 +298,7 @@ std::string Store::Setare(const std::string& cheie, const std::string& implicit)
 }
 
 Rezultat<void> Store::SetSetare(const std::string& cheie, const std::string& valoare) {
-  auto c = pool_->ia();
-  if (!c.ok()) return Eroare{c.eroare()};
-  return c->executa(Sql::SetareScrie, cheie, valoare);
+  return pool_->executa(Sql::SetareScrie, cheie, valoare);
 }
 
 std::map<std::string, std::string> Store::ToateSetarile() {
@@ -323,8 +309,8 @@ std::map<std::string, std::string> Store::ToateSetarile() {
   if (!p.ok()) return toate;
   while (p->pas() == SQLITE_ROW) {
     store::Rand r(p->st());
-    std::string cheie = r.text();
-    std::string valoare = r.text();
+    std::string cheie, valoare;
+    r.citeste(cheie, valoare);
     if (r.eroare().empty()) toate[cheie] = valoare;
   }
   return toate;
@@ -337,7 +323,7 @@ std::string CaleDate() {
   if (xdg != nullptr && xdg[0] == '/') {
     baza = xdg;
   } else {
-    std::string h = store::acasa();
+    std::string h = dosarAcasa();
     baza = h.empty() ? ".config" : h + "/.config";
   }
   std::string cale = baza + "/velkora";

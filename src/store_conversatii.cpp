@@ -9,41 +9,25 @@ namespace {
 // The eight stored columns, in the order of every conversation query.
 Conversatie citesteConv(Rand& r) {
   Conversatie c;
-  c.ID = r.text();
-  c.Titlu = r.text();
-  c.Model = r.text();
-  c.Mod = r.text();
-  c.Acces = r.text();
-  c.Gandire = r.boolean();
-  c.Creata = r.timp();
-  c.Atinsa = r.timp();
+  r.citeste(c.ID, c.Titlu, c.Model, c.Mod, c.Acces, c.Gandire, c.Creata, c.Atinsa);
   return c;
 }
 
 Mesaj citesteMesaj(Rand& r) {
   Mesaj m;
-  m.ID = r.text();
-  m.ConvID = r.text();
-  m.Rol = r.text();
-  m.Text = r.text();
-  m.Unelte = r.text();
-  m.Creat = r.timp();
+  r.citeste(m.ID, m.ConvID, m.Rol, m.Text, m.Unelte, m.Creat);
   return m;
 }
 
 }  // namespace
 
 Rezultat<void> Store::CreeazaConv(const Conversatie& c) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->executa(Sql::ConvCreeaza, c.ID, c.Titlu, c.Model, c.Mod, c.Acces, c.Gandire,
-                    textTimp(c.Creata), textTimp(c.Atinsa));
+  return pool_->executa(Sql::ConvCreeaza, c.ID, c.Titlu, c.Model, c.Mod, c.Acces, c.Gandire,
+                        textTimp(c.Creata), textTimp(c.Atinsa));
 }
 
 Rezultat<std::vector<Conversatie>> Store::Conversatii() {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->lista<Conversatie>(Sql::ConvLista, [](Rand& r) {
+  return pool_->lista<Conversatie>(Sql::ConvLista, [](Rand& r) {
     Conversatie c = citesteConv(r);
     c.NrMesaje = r.intreg();
     return c;
@@ -66,10 +50,8 @@ Rezultat<Conversatie> Store::Conv(const std::string& id) {
 }
 
 Rezultat<void> Store::ActualizeazaConv(const Conversatie& c) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->executa(Sql::ConvActualizeaza, c.Titlu, c.Model, c.Mod, c.Acces, c.Gandire,
-                    textTimp(Timp::Acum()), c.ID);
+  return pool_->executa(Sql::ConvActualizeaza, c.Titlu, c.Model, c.Mod, c.Acces, c.Gandire,
+                        textTimp(Timp::Acum()), c.ID);
 }
 
 Rezultat<void> Store::StergeConv(const std::string& id) {
@@ -91,7 +73,5 @@ Rezultat<void> Store::AdaugaMesaj(const Mesaj& m) {
 }
 
 Rezultat<std::vector<Mesaj>> Store::Mesaje(const std::string& convId) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->lista<Mesaj>(Sql::MesajeLista, citesteMesaj, convId);
+  return pool_->lista<Mesaj>(Sql::MesajeLista, citesteMesaj, convId);
 }

@@ -15,11 +15,6 @@ int64_t acumMs() {
       .count();
 }
 
-Rezultat<void> executa(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return {};
-  return Eroare{sqlite3_errmsg(db)};
-}
-
 }  // namespace
 
 GrupFragmente Store::GrupeazaFragmente() {
@@ -58,8 +53,8 @@ void GrupFragmente::pierde() {
 
 Rezultat<void> GrupFragmente::incheie() {
   if (!deschis_) return {};
-  if (auto r = executa(c_->db(), "COMMIT"); !r.ok()) {
-    if (!sqlite3_get_autocommit(c_->db())) (void)executa(c_->db(), "ROLLBACK");
+  if (auto r = store::executaText(c_->db(), "COMMIT"); !r.ok()) {
+    if (!sqlite3_get_autocommit(c_->db())) (void)store::executaText(c_->db(), "ROLLBACK");
     pierde();
     return r;
   }
@@ -100,7 +95,7 @@ Rezultat<void> GrupFragmente::AdaugaFragment(const std::string& sursaId, const s
   sqlite3* db = c_->db();
   if (!deschis_) {
     // IMMEDIATE takes the write lock at once, waiting for other writers as any statement does.
-    if (auto r = executa(db, "BEGIN IMMEDIATE"); !r.ok()) return r;
+    if (auto r = store::executaText(db, "BEGIN IMMEDIATE"); !r.ok()) return r;
     deschis_ = true;
     inceput_ = acumMs();
   }

@@ -9,14 +9,19 @@ namespace {
 using Instructiune = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 // These two statements run a few times per indexing run, so they are prepared on each use
-// rather than cached with the store's own.
-Rezultat<Instructiune> pregateste(sqlite3* db, const char* sql) {
+// rather than cached with the store's own. Binds `valori`, steps once; the rows changed.
+template <typename... V>
+Rezultat<int> actualizeaza(sqlite3* db, const char* sql, const V&... valori) {
   sqlite3_stmt* brut = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &brut, nullptr) != SQLITE_OK) {
     sqlite3_finalize(brut);
     return Eroare{sqlite3_errmsg(db)};
   }
-  return Instructiune(brut, sqlite3_finalize);
+  const Instructiune st(brut, sqlite3_finalize);
+  store::Pas p(db, st.get());
+  p.leagaToate(valori...);
+  if (p.pas() != SQLITE_DONE) return Eroare{p.eroare()};
+  return sqlite3_changes(db);
 }
 
 }  // namespace
@@ -24,38 +29,19 @@ Rezultat<Instructiune> pregateste(sqlite3* db, const char* sql) {
 Rezultat<bool> Store::ActualizeazaIndexare(const Sursa& s) {
   auto i = pool_->ia();
   if (!i.ok()) return Eroare{i.eroare()};
-  sqlite3* db = (*i)->db();
-  auto st = pregateste(
-      db, "UPDATE surse SET stare=?,detalii=?,fragmente=?,octeti=?,indexata=? WHERE id=?");
-  if (!st.ok()) return Eroare{st.eroare()};
-  store::Pas p(db, st->get());
-  p.leaga(1, s.Stare);
-  p.leaga(2, s.Detalii);
-  p.leaga(3, s.Fragmente);
-  p.leaga(4, s.Octeti);
-  const std::string indexata = s.Indexata ? textTimp(*s.Indexata) : std::string();
-  if (s.Indexata) {
-    p.leaga(5, indexata);
-  } else {
-    p.leagaNull(5);
-  }
-  p.leaga(6, s.ID);
-  if (p.pas() != SQLITE_DONE) return Eroare{p.eroare()};
-  return sqlite3_changes(db) > 0;
+  auto n = actualizeaza(
+      (*i)->db(), "UPDATE surse SET stare=?,detalii=?,fragmente=?,octeti=?,indexata=? WHERE id=?",
+      s.Stare, s.Detalii, s.Fragmente, s.Octeti, store::textOptional(s.Indexata), s.ID);
+  if (!n.ok()) return Eroare{n.eroare()};
+  return *n > 0;
 }
 
 Rezultat<void> Store::ActualizeazaDateSursa(const Sursa& s) {
   auto i = pool_->ia();
   if (!i.ok()) return Eroare{i.eroare()};
-  sqlite3* db = (*i)->db();
-  auto st = pregateste(db, "UPDATE surse SET nume=?,colectie=?,descriere=?,activa=? WHERE id=?");
-  if (!st.ok()) return Eroare{st.eroare()};
-  store::Pas p(db, st->get());
-  p.leaga(1, s.Nume);
-  p.leaga(2, s.Colectie);
-  p.leaga(3, s.Descriere);
-  p.leaga(4, s.Activa);
-  p.leaga(5, s.ID);
-  if (p.pas() != SQLITE_DONE) return Eroare{p.eroare()};
+  auto n =
+      actualizeaza((*i)->db(), "UPDATE surse SET nume=?,colectie=?,descriere=?,activa=? WHERE id=?",
+                   s.Nume, s.Colectie, s.Descriere, s.Activa, s.ID);
+  if (!n.ok()) return Eroare{n.eroare()};
   return {};
 }

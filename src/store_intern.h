@@ -11,6 +11,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "store.h"
@@ -54,6 +55,15 @@ enum class Sql {
 inline constexpr size_t nrSql = static_cast<size_t>(Sql::Numar_);
 
 const char* textSql(Sql s);
+
+// Runs SQL text that binds nothing (schema, pragmas, transactions); SQLite's message on failure.
+Rezultat<void> executaText(sqlite3* db, const char* sql);
+
+// A stored time's text, or nothing for a column that is to be NULL.
+inline std::optional<std::string> textOptional(const std::optional<Timp>& t) {
+  if (!t) return std::nullopt;
+  return textTimp(*t);
+}
 
 // The trigram index under the fragment search (store_trigrame.cpp).
 // Creates the index when missing, brings it in step with `fragmente` when a build without it
@@ -106,6 +116,20 @@ class Pas {
   void leaga(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
   void leaga(int i, bool v) { sqlite3_bind_int(st_, i, v ? 1 : 0); }
   void leagaNull(int i) { sqlite3_bind_null(st_, i); }
+  void leaga(int i, const std::optional<std::string>& v) {
+    if (v) {
+      leaga(i, *v);
+    } else {
+      leagaNull(i);
+    }
+  }
+  // Binds `valori` to the parameters 1, 2, … in order. Text is bound without a copy: it must
+  // outlive the step (a temporary in the caller's full expression does).
+  template <typename... V>
+  void leagaToate(const V&... valori) {
+    int i = 0;
+    (leagaUna(++i, valori), ...);
+  }
 
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int pas() { return sqlite3_step(st_); }
@@ -113,6 +137,15 @@ class Pas {
   sqlite3_stmt* st() const { return st_; }
 
  private:
+  template <typename T>
+  void leagaUna(int i, const T& v) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+      leaga(i, static_cast<int64_t>(v));
+    } else {
+      leaga(i, v);
+    }
+  }
+
   sqlite3* db_;
   sqlite3_stmt* st_;
 };
@@ -127,11 +160,21 @@ class Rand {
   bool boolean();
   Timp timp();
   std::optional<Timp> timpOptional();
+  // Reads the next columns into `campuri`, left to right, each by its field's type.
+  template <typename... T>
+  void citeste(T&... campuri) {
+    (citesteUna(campuri), ...);
+  }
   // Empty when every value read so far was good.
   const std::string& eroare() const { return eroare_; }
 
  private:
   void greseste(int col, const std::string& ce);
+  void citesteUna(std::string& v) { v = text(); }
+  void citesteUna(int64_t& v) { v = intreg(); }
+  void citesteUna(bool& v) { v = boolean(); }
+  void citesteUna(Timp& v) { v = timp(); }
+  void citesteUna(std::optional<Timp>& v) { v = timpOptional(); }
   sqlite3_stmt* st_;
   int col_ = 0;
   std::string eroare_;
@@ -172,6 +215,19 @@ struct Store::Pool {
 
   // A connection for the calling thread, or the reason there is none.
   Rezultat<Imprumut> ia();
+  // One statement on a connection taken for it alone (Imprumut::executa, Imprumut::lista).
+  template <typename... V>
+  Rezultat<void> executa(store::Sql s, const V&... valori) {
+    auto i = ia();
+    if (!i.ok()) return Eroare{i.eroare()};
+    return i->executa(s, valori...);
+  }
+  template <typename T, typename Citeste, typename... V>
+  Rezultat<std::vector<T>> lista(store::Sql s, Citeste citeste, const V&... valori) {
+    auto i = ia();
+    if (!i.ok()) return Eroare{i.eroare()};
+    return i->template lista<T>(s, citeste, valori...);
+  }
   // A free connection, or a new one; the caller holds the gate shared and has checked `inchisa`.
   Rezultat<std::unique_ptr<store::Conexiune>> conexiune();
   // Gives back a connection that was taken out with conexiune().
@@ -187,32 +243,11 @@ struct Store::Pool {
   std::vector<std::unique_ptr<store::Conexiune>> libere;
 };
 
-namespace store {
-
-template <typename T>
-void leagaToate(Pas& p, int i, const T& v) {
-  if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-    if (v)
-      p.leaga(i, *v);
-    else
-      p.leagaNull(i);
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    p.leaga(i, v);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    p.leaga(i, v);
-  } else {
-    p.leaga(i, static_cast<int64_t>(v));
-  }
-}
-
-}  // namespace store
-
 template <typename... V>
 Rezultat<void> Store::Pool::Imprumut::executa(store::Sql s, const V&... valori) {
   auto p = pregateste(s);
   if (!p.ok()) return Eroare{p.eroare()};
-  int i = 0;
-  (store::leagaToate(*p, ++i, valori), ...);
+  p->leagaToate(valori...);
   int rc = p->pas();
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) return Eroare{p->eroare()};
   return {};
@@ -223,8 +258,7 @@ Rezultat<std::vector<T>> Store::Pool::Imprumut::lista(store::Sql s, Citeste cite
                                                       const V&... valori) {
   auto p = pregateste(s);
   if (!p.ok()) return Eroare{p.eroare()};
-  int i = 0;
-  (store::leagaToate(*p, ++i, valori), ...);
+  p->leagaToate(valori...);
   std::vector<T> rezultat;
   int rc;
   while ((rc = p->pas()) == SQLITE_ROW) {

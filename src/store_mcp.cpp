@@ -8,27 +8,19 @@ namespace {
 
 ServerMCP citesteServer(Rand& r) {
   ServerMCP s;
-  s.ID = r.text();
-  s.Nume = r.text();
-  s.Tip = r.text();
-  s.Tinta = r.text();
-  s.Activ = r.boolean();
-  s.Creat = r.timp();
+  r.citeste(s.ID, s.Nume, s.Tip, s.Tinta, s.Activ, s.Creat);
   return s;
 }
 
 }  // namespace
 
 Rezultat<void> Store::AdaugaServerMCP(const ServerMCP& s) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->executa(Sql::ServerMcpAdauga, s.ID, s.Nume, s.Tip, s.Tinta, s.Activ, textTimp(s.Creat));
+  return pool_->executa(Sql::ServerMcpAdauga, s.ID, s.Nume, s.Tip, s.Tinta, s.Activ,
+                        textTimp(s.Creat));
 }
 
 Rezultat<std::vector<ServerMCP>> Store::ServereMCP() {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->lista<ServerMCP>(Sql::ServereMcpLista, citesteServer);
+  return pool_->lista<ServerMCP>(Sql::ServereMcpLista, citesteServer);
 }
 
 Rezultat<bool> Store::ComutaServerMCP(const std::string& id, bool activ) {

@@ -6,58 +6,34 @@ using store::Sql;
 
 namespace {
 
-std::optional<std::string> textOptional(const std::optional<Timp>& t) {
-  if (!t) return std::nullopt;
-  return textTimp(*t);
-}
-
 Sursa citesteSursa(Rand& r) {
   Sursa s;
-  s.ID = r.text();
-  s.Nume = r.text();
-  s.Tip = r.text();
-  s.Cale = r.text();
-  s.Colectie = r.text();
-  s.Descriere = r.text();
-  s.Activa = r.boolean();
-  s.Stare = r.text();
-  s.Detalii = r.text();
-  s.Fragmente = r.intreg();
-  s.Octeti = r.intreg();
-  s.Indexata = r.timpOptional();
+  r.citeste(s.ID, s.Nume, s.Tip, s.Cale, s.Colectie, s.Descriere, s.Activa, s.Stare, s.Detalii,
+            s.Fragmente, s.Octeti, s.Indexata);
   return s;
 }
 
 Potrivire citestePotrivire(Rand& r) {
   Potrivire p;
-  p.Sursa = r.text();
-  p.Descriere = r.text();
-  p.Radacina = r.text();
-  p.Cale = r.text();
-  p.Text = r.text();
+  r.citeste(p.Sursa, p.Descriere, p.Radacina, p.Cale, p.Text);
   return p;
 }
 
 }  // namespace
 
 Rezultat<void> Store::AdaugaSursa(const Sursa& s) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->executa(Sql::SursaAdauga, s.ID, s.Nume, s.Tip, s.Cale, s.Colectie, s.Descriere,
-                    s.Activa, s.Stare, s.Detalii, s.Fragmente, s.Octeti, textOptional(s.Indexata));
+  return pool_->executa(Sql::SursaAdauga, s.ID, s.Nume, s.Tip, s.Cale, s.Colectie, s.Descriere,
+                        s.Activa, s.Stare, s.Detalii, s.Fragmente, s.Octeti,
+                        store::textOptional(s.Indexata));
 }
 
 Rezultat<std::vector<Sursa>> Store::Surse() {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->lista<Sursa>(Sql::SurseLista, citesteSursa);
+  return pool_->lista<Sursa>(Sql::SurseLista, citesteSursa);
 }
 
 Rezultat<void> Store::ActualizeazaSursa(const Sursa& s) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->executa(Sql::SursaActualizeaza, s.Nume, s.Colectie, s.Descriere, s.Activa, s.Stare,
-                    s.Detalii, s.Fragmente, s.Octeti, textOptional(s.Indexata), s.ID);
+  return pool_->executa(Sql::SursaActualizeaza, s.Nume, s.Colectie, s.Descriere, s.Activa, s.Stare,
+                        s.Detalii, s.Fragmente, s.Octeti, store::textOptional(s.Indexata), s.ID);
 }
 
 Rezultat<void> Store::StergeSursa(const std::string& id) {
@@ -69,16 +45,12 @@ Rezultat<void> Store::StergeSursa(const std::string& id) {
 }
 
 Rezultat<void> Store::StergeFragmente(const std::string& sursaId) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->executa(Sql::FragmenteSterge, sursaId);
+  return pool_->executa(Sql::FragmenteSterge, sursaId);
 }
 
 Rezultat<void> Store::AdaugaFragment(const std::string& sursaId, const std::string& cale,
                                      const std::string& text) {
-  auto i = pool_->ia();
-  if (!i.ok()) return Eroare{i.eroare()};
-  return i->executa(Sql::FragmentAdauga, sursaId, cale, text);
+  return pool_->executa(Sql::FragmentAdauga, sursaId, cale, text);
 }
 
 Rezultat<std::vector<Potrivire>> Store::CautaFragmente(const std::string& cautare, int64_t limita) {

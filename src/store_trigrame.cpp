@@ -49,14 +49,6 @@ const char* const recuperare =
 // At most this many trigrams go into one expression; any subset still narrows correctly.
 constexpr std::size_t kMaxTrigrame = 32;
 
-Rezultat<void> executa(sqlite3* db, const char* sql) {
-  char* mesaj = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &mesaj) == SQLITE_OK) return {};
-  std::string e = mesaj != nullptr ? mesaj : sqlite3_errmsg(db);
-  sqlite3_free(mesaj);
-  return Eroare{e};
-}
-
 bool inPas(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
   bool da = false;
@@ -87,10 +79,10 @@ std::vector<std::string_view> caractere(std::string_view text) {
 }  // namespace
 
 bool pregatesteTrigrame(sqlite3* db) {
-  if (!executa(db, tabel).ok()) return false;
+  if (!executaText(db, tabel).ok()) return false;
   if (!inPas(db)) {
-    if (!executa(db, recuperare).ok()) {
-      (void)executa(db, "ROLLBACK");
+    if (!executaText(db, recuperare).ok()) {
+      (void)executaText(db, "ROLLBACK");
       return false;
     }
   }
@@ -98,7 +90,7 @@ bool pregatesteTrigrame(sqlite3* db) {
 }
 
 Rezultat<void> legaTrigrame(sqlite3* db) {
-  return executa(db, declansatoare);
+  return executaText(db, declansatoare);
 }
 
 std::optional<std::string> filtruTrigrame(std::string_view cautare) {
