@@ -9,12 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cunostinte.h"
 #include "store.h"
+#include "util/fisier.h"
 #include "util/temp.h"
 
 namespace {
@@ -43,8 +43,7 @@ struct Arbore {
           linie += std::string(" ") + cuvinte[(i + r + k) % 15];
         text += linie + "\n";
       }
-      fs::create_directories((radacina / rel).parent_path());
-      std::ofstream(radacina / rel, std::ios::binary) << text;
+      scrieTot(radacina / rel, text);
       octeti += static_cast<int64_t>(text.size());
       for (auto& f : taieText(text)) fragmente.emplace_back(rel, std::move(f));
     }

@@ -24,8 +24,8 @@
 #include "app.h"
 #include "platforma/invelis.h"
 #include "platforma/jurnal.h"
+#include "util/mediu.h"
 #include "util/server_model.h"
-#include "util/temp.h"
 
 namespace {
 
@@ -75,14 +75,12 @@ class InvelisCronometru : public Invelis {
 };
 
 struct Mediu {
-  DosarTemporar acasa;
+  AcasaTemporara acasa;
   ServerModel server;
   std::shared_ptr<InvelisCronometru> invelis = std::make_shared<InvelisCronometru>();
   App app;
 
   Mediu() {
-    setenv("HOME", acasa.cale().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (acasa / ".config").c_str(), 1);
     app.Pornire(invelis);
     apel("SalveazaSetari", Json::array({{{"server", server.adresa()}}}));
   }

@@ -8,11 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "retea.h"
+#include "util/fisier.h"
 #include "util/server_model.h"
 
 namespace {
@@ -84,14 +83,11 @@ BENCHMARK(BM_DeschidePaginaLocala)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--genereaza") == 0) {
-    std::ofstream(argv[2], std::ios::binary) << pagina();
+    scrieTot(argv[2], pagina());
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--extrage") == 0) {
-    std::ifstream f(argv[2], std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    const std::string text = textPagina(s.str());
+    const std::string text = textPagina(citesteTot(argv[2]));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }

@@ -2,144 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app.h"
-#include "platforma/invelis.h"
 #include "platforma/proces.h"
-#include "util/server_model.h"
-#include "util/temp.h"
+#include "util/app_test.h"
+#include "util/fisier.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kAsteptare = 60s;  // generous: a loaded 2-core machine
-
-// The shell as the bridge sees it, recording what the core asks of it.
-class InvelisInregistrat : public Invelis {
- public:
-  void Emite(const std::string& nume, const std::string& date) override {
-    std::lock_guard l(mu_);
-    evenimente_.emplace_back(nume, citesteJson(date));
-    cv_.notify_all();
-  }
-  Rezultat<std::string> AlegeFisier(const std::string& titlu) override {
-    std::lock_guard l(mu_);
-    titluri_.push_back(titlu);
-    return alegere_;
-  }
-  Rezultat<std::string> AlegeFolder(const std::string& titlu) override {
-    return AlegeFisier(titlu);
-  }
-  void DeschideURL(const std::string& url) override {
-    std::lock_guard l(mu_);
-    url_.push_back(url);
-  }
-  [[noreturn]] void Fatal(const std::string& mesaj) override { throw std::runtime_error(mesaj); }
-
-  // Waits until `cate` events named `nume` have arrived; all of them in order.
-  std::vector<Json> asteapta(const std::string& nume, std::size_t cate) {
-    std::unique_lock l(mu_);
-    cv_.wait_for(l, kAsteptare, [&] { return numara(nume) >= cate; });
-    std::vector<Json> r;
-    for (const auto& [n, d] : evenimente_)
-      if (n == nume) r.push_back(d);
-    return r;
-  }
-  // Every event of one conversation up to and including its closing event.
-  std::vector<Json> raspuns(const std::string& convId) {
-    const std::string canal = "velkora:" + convId;
-    std::unique_lock l(mu_);
-    cv_.wait_for(l, kAsteptare, [&] {
-      for (const auto& [n, d] : evenimente_)
-        if (n == canal && d.value("tip", "") == "inchis") return true;
-      return false;
-    });
-    std::vector<Json> r;
-    for (const auto& [n, d] : evenimente_)
-      if (n == canal) r.push_back(d);
-    return r;
-  }
-  std::size_t cate(const std::string& nume) {
-    std::lock_guard l(mu_);
-    return numara(nume);
-  }
-  std::vector<std::string> titluri() {
-    std::lock_guard l(mu_);
-    return titluri_;
-  }
-  std::vector<std::string> url() {
-    std::lock_guard l(mu_);
-    return url_;
-  }
-  Rezultat<std::string> alegere_ = std::string("");
-
- private:
-  std::size_t numara(const std::string& nume) const {
-    std::size_t n = 0;
-    for (const auto& e : evenimente_) n += e.first == nume;
-    return n;
-  }
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::pair<std::string, Json>> evenimente_;
-  std::vector<std::string> titluri_, url_;
-};
-
-class AppTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("HOME", acasa.cale().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (acasa / ".config").c_str(), 1);
-    porneste();
-    ok("SalveazaSetari", Json::array({{{"server", server.adresa()}}}));
-  }
-  void TearDown() override { app->Oprire(); }
-
-  void porneste() {
-    app = std::make_unique<App>();
-    invelis = std::make_shared<InvelisInregistrat>();
-    app->Pornire(invelis);
-  }
-
-  Json ok(const std::string& op, const Json& args = Json::array()) {
-    auto r = app->Apeleaza(op, args);
-    EXPECT_EQ(r.fel, FelRaspuns::Ok) << op << ": " << r.eroare;
-    return r.rezultat;
-  }
-
-  // The events of one message, checked for the closing rule: exactly one {"tip":"inchis"}, last,
-  // right after exactly one "gata" or "eroare".
-  std::vector<Json> trimite(const std::string& id, const std::string& text) {
-    EXPECT_TRUE(ok("Trimite", {id, text}).is_null());
-    auto ev = invelis->raspuns(id);
-    EXPECT_GE(ev.size(), 2u);
-    if (ev.size() < 2) return ev;
-    EXPECT_EQ(jsonText(ev.back()), R"({"tip":"inchis"})");
-    int inchise = 0, finaluri = 0;
-    for (const auto& e : ev) {
-      inchise += e["tip"] == "inchis";
-      finaluri += e["tip"] == "gata" || e["tip"] == "eroare";
-    }
-    EXPECT_EQ(inchise, 1);
-    EXPECT_EQ(finaluri, 1);
-    return ev;
-  }
-
-  DosarTemporar acasa;
-  ServerModel server;
-  std::shared_ptr<InvelisInregistrat> invelis;
-  std::unique_ptr<App> app;
-};
+using AppTest = AppPornit;
 
 TEST_F(AppTest, PornireaScrieSetarileImpliciteDoarCandLipsescSauSuntGoale) {
   // First start on an empty data folder (SetUp changed only "server").
@@ -359,8 +236,7 @@ TEST_F(AppTest, StareaCurentaConectatSiDeconectat) {
                                        {"fragmente", 0}}));
 
   // A folder with one small text file gives one fragment, counted while disconnected too.
-  std::filesystem::create_directories(acasa / "kb");
-  std::ofstream(acasa / "kb/a.txt") << "un rând\n";
+  scrieTot(acasa / "kb/a.txt", "un rând\n");
   ok("AdaugaSursa", {"", "folder", acasa / "kb", "", ""});
   invelis->asteapta("velkora:surse", 1);
 
@@ -389,8 +265,7 @@ TEST_F(AppTest, SetarileSeSalveazaCumVin) {
 }
 
 TEST_F(AppTest, SurseleSeAdaugaSeIndexeazaSiSeSchimba) {
-  std::filesystem::create_directories(acasa / "docs");
-  std::ofstream(acasa / "docs/note.md") << "# Note\nceva de găsit\n";
+  scrieTot(acasa / "docs/note.md", "# Note\nceva de găsit\n");
 
   auto s = ok("AdaugaSursa", {" ", "\t", acasa / "docs", "", "descriere "});
   EXPECT_EQ(s["nume"], acasa / "docs");
@@ -483,9 +358,7 @@ TEST_F(AppTest, UnApelLentNuIntarzieAlteApeluri) {
 }
 
 TEST(AppViata, ApeluriInaintedePornireAsteaptaSiDupaOprireEsueaza) {
-  DosarTemporar acasa;
-  setenv("HOME", acasa.cale().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (acasa / ".config").c_str(), 1);
+  AcasaTemporara acasa;
   ServerModel server;
   App app;
   auto devreme =
@@ -526,10 +399,9 @@ TEST(AppViata, ApeluriInaintedePornireAsteaptaSiDupaOprireEsueaza) {
 }
 
 TEST(AppViata, BazaDeDateCareNuSePoateDeschideEsteFatala) {
-  DosarTemporar acasa;
-  std::ofstream(acasa / "fisier") << "nu e un dosar";
-  setenv("HOME", acasa.cale().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (acasa / "fisier").c_str(), 1);
+  AcasaTemporara acasa;
+  scrieTot(acasa / "fisier", "nu e un dosar");
+  VariabilaMediu config("XDG_CONFIG_HOME", (acasa / "fisier").c_str());
   App app;
   auto invelis = std::make_shared<InvelisInregistrat>();
   try {

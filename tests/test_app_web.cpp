@@ -27,6 +27,7 @@
 #include "platforma/proces.h"
 #include "platforma/text.h"
 #include "store.h"
+#include "util/fisier.h"
 #include "util/program.h"
 #include "util/server_model.h"
 #include "util/temp.h"
@@ -610,7 +611,7 @@ TEST(WebPornire, SigintOpresteSiElCuZero) {
 
 TEST(WebPornire, BazaDeDateDeNedeschisIncheieCuUnu) {
   DosarTemporar acasa;
-  std::ofstream(acasa / "config") << "un fișier, nu un dosar";
+  scrieTot(acasa / "config", "un fișier, nu un dosar");
   ProcesWeb p(acasa.cale().string(), acasa / "config");
   EXPECT_EQ(p.asteapta(), 1);
   static const std::regex forma(

@@ -4,25 +4,16 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <thread>
 
-#include "mediu_chat.h"
+#include "util/fisier.h"
+#include "util/mediu_chat.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string citeste(const std::string& cale) {
-  std::ifstream f(cale, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void scrie(const std::string& cale, const std::string& text) {
-  std::ofstream(cale, std::ios::binary) << text;
-}
 
 std::string argScrie(const std::string& cale, const std::string& continut) {
   return jsonText(Json{{"cale", cale}, {"continut", continut}});
@@ -136,7 +127,7 @@ TEST(Raspunde, SurseleActiveCuFragmenteIntraInPromptulSistem) {
 
 TEST(Raspunde, DouaUneltePeUnPasApoiPasulUrmator) {
   MediuChat m;
-  scrie(m.dosar / "a.txt", "conținut A");
+  scrieTot(m.dosar / "a.txt", "conținut A");
   Conversatie c = m.conversatie("citire");
   m.mesaj(c, "user", "citește");
   m.server.adauga(
@@ -319,7 +310,7 @@ TEST(Raspunde, PrevizualizareaRezultatuluiTaiataLa600Octeti) {
       {a599 + "ș", a599 + "\xC8…"},
   };
   for (const auto& caz : cazuri) {
-    scrie(m.dosar / "f.txt", caz.continut);
+    scrieTot(m.dosar / "f.txt", caz.continut);
     Conversatie c = m.conversatie("citire");
     m.server.adauga(
         raspunsApeluri({{"citeste_fisier", jsonText(Json{{"cale", m.dosar / "f.txt"}}), ""}}));
@@ -339,7 +330,7 @@ TEST(Raspunde, PrevizualizareaRezultatuluiTaiataLa600Octeti) {
 
 TEST(Raspunde, OcteteUtf8InvalideDinUnealtaNuStricaCerereaUrmatoare) {
   MediuChat m;
-  scrie(m.dosar / "binar.txt", "bun\xff\xfe rău \xC8");
+  scrieTot(m.dosar / "binar.txt", "bun\xff\xfe rău \xC8");
   Conversatie c = m.conversatie("citire");
   m.server.adauga(
       raspunsApeluri({{"citeste_fisier", jsonText(Json{{"cale", m.dosar / "binar.txt"}}), ""}}));
@@ -383,7 +374,7 @@ TEST(ExecutaCuPoarta, ModAutoRuleazaFaraAprobare) {
   Evenimente e;
   std::string r = m.agent->executaCuPoarta(c, e.emitator(), a);
   EXPECT_TRUE(e.lista().empty());
-  EXPECT_EQ(citeste(tinta), "scris");
+  EXPECT_EQ(citesteTot(tinta), "scris");
   EXPECT_FALSE(r.empty());
 
   // In mode "aprobare" a tool that changes nothing runs at once as well.
@@ -429,7 +420,7 @@ TEST(ExecutaCuPoarta, AprobatRespinsExpirat) {
     EXPECT_EQ(fs::exists(tinta), caz.scris);
     auto rezultat = e.deTip("rezultat")[0].Text;
     if (caz.scris) {
-      EXPECT_EQ(citeste(tinta), "a\nb");
+      EXPECT_EQ(citesteTot(tinta), "a\nb");
     } else {
       EXPECT_EQ(rezultat, "Utilizatorul a respins această acțiune.");
       EXPECT_EQ(m.mesaje(c)[1].Text, "Utilizatorul a respins această acțiune.");
@@ -459,8 +450,8 @@ TEST(ExecutaCuPoarta, DosarPermisSiIesireaPrinPunctPunct) {
   EXPECT_EQ(dec.vazute[0].Tinta, d + "/a.txt");
   EXPECT_EQ(dec.vazute[1].Tinta, m.dosar / "afara.txt");
   EXPECT_EQ(dec.vazute[2].Unealta, "ruleaza");
-  EXPECT_EQ(citeste(d + "/a.txt"), "1");
-  EXPECT_EQ(citeste(d + "/sub/b.txt"), "2");  // ran without a request
+  EXPECT_EQ(citesteTot(d + "/a.txt"), "1");
+  EXPECT_EQ(citesteTot(d + "/sub/b.txt"), "2");  // ran without a request
   EXPECT_FALSE(fs::exists(m.dosar / "afara.txt"));
 }
 
@@ -485,7 +476,7 @@ TEST(ExecutaCuPoarta, DouaApeluriCuAprobareUnulDupaAltul) {
     baza(x);
   });
   EXPECT_EQ(primulScrisLaADouaCerere, std::vector<bool>{true});
-  EXPECT_EQ(citeste(f2), "doi");
+  EXPECT_EQ(citesteTot(f2), "doi");
 }
 
 TEST(Raspunde, ParolaRuleazaSshMascataInUrmaStocata) {

@@ -8,8 +8,8 @@
 #include <future>
 #include <thread>
 
-#include "mediu_chat.h"
 #include "retea.h"
+#include "util/mediu_chat.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mediu_chat.h"
+#include "util/mediu_chat.h"
 
 namespace {
 

@@ -5,18 +5,13 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 
-#include "mediu_chat.h"
+#include "util/fisier.h"
+#include "util/mediu_chat.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string citeste(const std::string& cale) {
-  std::ifstream f(cale, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 std::string argScrie(const std::string& cale, const std::string& continut) {
   return jsonText(Json{{"cale", cale}, {"continut", continut}});
@@ -36,8 +31,8 @@ class Legaturi : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(p + "/sub");
     fs::create_directories(afara + "/sub");
-    std::ofstream(afara + "/bashrc") << "secret";
-    std::ofstream(afara + "/config") << "cheie=1";
+    scrieTot(afara + "/bashrc", "secret");
+    scrieTot(afara + "/config", "cheie=1");
     fs::create_symlink(afara, p + "/leg");
     fs::create_symlink("../AFARA/sub", p + "/leg2");
     fs::create_symlink(afara + "/config", p + "/config");
@@ -100,7 +95,7 @@ TEST_F(Legaturi, ArgumentCuNulNuScrieSiNuRuleazaNimic) {
       EXPECT_EQ(m.exec->Executa(caz.unealta, argumente), refuz);
     }
   }
-  EXPECT_EQ(citeste(afara + "/bashrc"), "secret");
+  EXPECT_EQ(citesteTot(afara + "/bashrc"), "secret");
   EXPECT_FALSE(fs::exists(p + "/nota.txt"));
   EXPECT_FALSE(fs::exists(semn));
   EXPECT_TRUE(m.poarta.InAsteptare().empty());
@@ -152,10 +147,10 @@ TEST_F(Legaturi, ScriereaAjungeExactUndeAFostAratata) {
     EXPECT_EQ(d.vazute[0].Tinta, caz.tinta);
     EXPECT_EQ(e.deTip("aprobare")[0].Arg, caz.tinta);
   }
-  EXPECT_EQ(citeste(p + "/b.txt"), "nou");
-  EXPECT_EQ(citeste(p + "/c.txt"), "nou");
-  EXPECT_EQ(citeste(afara + "/bashrc"), "secret");
-  EXPECT_EQ(citeste(afara + "/config"), "nou");
+  EXPECT_EQ(citesteTot(p + "/b.txt"), "nou");
+  EXPECT_EQ(citesteTot(p + "/c.txt"), "nou");
+  EXPECT_EQ(citesteTot(afara + "/bashrc"), "secret");
+  EXPECT_EQ(citesteTot(afara + "/config"), "nou");
   EXPECT_FALSE(fs::exists(afara + "/nou.txt"));
   EXPECT_FALSE(fs::exists(afara + "/lipsa.txt"));
   EXPECT_FALSE(fs::exists(afara + "/sub/x.txt"));

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
-#include "cunostinte_comun.h"
+#include "util/cunostinte_comun.h"
+#include "util/mediu.h"
 
 namespace {
 
@@ -174,16 +174,13 @@ TEST_F(Indexare, MissingPathFailsWithTheSystemTextAndKeepsTheCounts) {
 }
 
 TEST_F(Indexare, HomeFolderExpandsAndSingleFilesKeepTheFullPath) {
-  const char* vechi = std::getenv("HOME");
-  const std::string inapoi = vechi != nullptr ? vechi : "";
-  const fs::path acasa = dosar.cale() / "acasa";
-  setenv("HOME", acasa.c_str(), 1);
+  const AcasaTemporara home;
+  const fs::path acasa = home.cale();
   scrie((acasa / "note/idei.md").string(), "idee\n");
   const Sursa unul = adauga("~/note/idei.md");
   const Sursa folder = adauga("~/note/");
   const Sursa u = indexeaza(unul.ID);
   const Sursa f = indexeaza(folder.ID);
-  setenv("HOME", inapoi.c_str(), 1);
   EXPECT_EQ(u.Detalii, "5 B");
   EXPECT_EQ(cai(unul.ID), std::vector<std::string>{(acasa / "note/idei.md").string()});
   EXPECT_EQ(f.Detalii, "1 fișier");

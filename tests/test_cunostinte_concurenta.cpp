@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "cunostinte_comun.h"
+#include "util/cunostinte_comun.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "cunostinte_comun.h"
+#include "util/cunostinte_comun.h"
 
 namespace {
 

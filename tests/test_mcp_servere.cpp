@@ -12,11 +12,10 @@
 #include <fstream>
 #include <thread>
 
-#include "app.h"
 #include "mcp.h"
-#include "platforma/invelis.h"
+#include "util/app_test.h"
+#include "util/fisier.h"
 #include "util/program.h"
-#include "util/server_model.h"
 #include "util/temp.h"
 
 #ifndef VELKORA_TESTE_MCP
@@ -78,66 +77,9 @@ int portLiber() {
   return ntohs(a.sin_port);
 }
 
-// The shell as the bridge sees it: counts the events, refuses dialogs.
-class InvelisTest : public Invelis {
- public:
-  void Emite(const std::string& nume, const std::string& date) override {
-    std::lock_guard l(mu_);
-    evenimente_.emplace_back(nume, citesteJson(date));
-  }
-  Rezultat<std::string> AlegeFisier(const std::string&) override { return Eroare{"nu"}; }
-  Rezultat<std::string> AlegeFolder(const std::string&) override { return Eroare{"nu"}; }
-  void DeschideURL(const std::string&) override {}
-  [[noreturn]] void Fatal(const std::string& mesaj) override {
-    ADD_FAILURE() << mesaj;
-    std::abort();
-  }
-  std::size_t cate(const std::string& nume) {
-    std::lock_guard l(mu_);
-    std::size_t n = 0;
-    for (const auto& e : evenimente_) n += e.first == nume;
-    return n;
-  }
-  bool inchis(const std::string& conv) {
-    std::lock_guard l(mu_);
-    for (const auto& [n, d] : evenimente_)
-      if (n == "velkora:" + conv && d.value("tip", "") == "inchis") return true;
-    return false;
-  }
-  std::vector<Json> ale(const std::string& nume) {
-    std::lock_guard l(mu_);
-    std::vector<Json> r;
-    for (const auto& [n, d] : evenimente_)
-      if (n == nume) r.push_back(d);
-    return r;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::pair<std::string, Json>> evenimente_;
-};
-
-class McpApp : public ::testing::Test {
+// The bridge's fixture with the helpers of tool servers.
+class McpApp : public AppPornit {
  protected:
-  void SetUp() override {
-    setenv("HOME", acasa.cale().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (acasa / ".config").c_str(), 1);
-    porneste();
-    ok("SalveazaSetari", Json::array({{{"server", server.adresa()}}}));
-  }
-  void TearDown() override {
-    if (app) app->Oprire();
-  }
-  void porneste() {
-    app = std::make_unique<App>();
-    invelis = std::make_shared<InvelisTest>();
-    app->Pornire(invelis);
-  }
-  Json ok(const std::string& op, const Json& args = Json::array()) {
-    auto r = app->Apeleaza(op, args);
-    EXPECT_EQ(r.fel, FelRaspuns::Ok) << op << ": " << r.eroare;
-    return r.rezultat;
-  }
   // The server named `nume` as the bridge lists it.
   Json serverMcp(const std::string& nume) {
     for (const auto& s : ok("ServereMCP"))
@@ -156,11 +98,6 @@ class McpApp : public ::testing::Test {
     ok("SchimbaConversatie", {id, "", "model-test", mod, acces});
     return id;
   }
-  // Sends a message and waits for the answer to close.
-  void trimite(const std::string& conv, const std::string& text) {
-    ok("Trimite", {conv, text});
-    EXPECT_TRUE(asteaptaPana([&] { return invelis->inchis(conv); }));
-  }
   // The stored tool results of a conversation, in order.
   std::vector<std::string> rezultate(const std::string& conv) {
     std::vector<std::string> r;
@@ -178,11 +115,6 @@ class McpApp : public ::testing::Test {
     return r;
   }
   std::string stdioEverything() { return "node " + everything + " stdio"; }
-
-  DosarTemporar acasa;
-  ServerModel server;
-  std::unique_ptr<App> app;
-  std::shared_ptr<InvelisTest> invelis;
 };
 
 TEST_F(McpApp, ArgumenteleVerificateCuEroriInRomana) {
@@ -401,7 +333,7 @@ TEST_F(McpApp, StreamableHttpPeLoopback) {
 TEST_F(McpApp, FilesystemPeUnDosarTemporar) {
   SARI_FARA_SERVERE();
   DosarTemporar date;
-  std::ofstream(date / "nota.txt") << "conținut de test";
+  scrieTot(date / "nota.txt", "conținut de test");
   ok("AdaugaServerMCP",
      {"fs", "stdio", "node " + filesystemJs + " '" + date.cale().string() + "'"});
   ASSERT_TRUE(ajungeLa("fs", "conectat")) << serverMcp("fs").dump();
@@ -507,7 +439,7 @@ TEST_F(McpManager, ServerOmoratInTimpulApeluluiDaEroareSiRevine) {
 TEST_F(McpManager, OprireaTrimiteAnulareaSiIncheieApelul) {
   const std::string script = dosar / "lent.js";
   const std::string jurnal = dosar / "primite.jsonl";
-  std::ofstream(script) << R"js(
+  scrieTot(script, R"js(
 const fs = require('fs');
 const jurnal = process.argv[2];
 const trimite = (m) => process.stdout.write(JSON.stringify(m) + '\n');
@@ -521,7 +453,7 @@ require('readline').createInterface({ input: process.stdin }).on('line', (l) => 
     trimite({ jsonrpc: '2.0', id: m.id, result: { tools: [{ name: 'asteapta',
       description: 'nu răspunde', inputSchema: { type: 'object' } }] } });
 });
-)js";
+)js");
   ManagerMCP m(store, {});
   ASSERT_TRUE(m.Adauga("lent", "stdio", "node " + script + " " + jurnal).ok());
   ASSERT_TRUE(asteaptaPana([&] { return (*m.Lista())[0]["stare"] == "conectat"; }))

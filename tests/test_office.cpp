@@ -1,13 +1,12 @@
 // The Office readers on real files written by openpyxl, python-docx and LibreOffice Impress
 // (tests/fixtures/office/genereaza.sh), and the choice of reader by extension.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "office.h"
-#include "office_arhive.h"
-#include "util/temp.h"
+#include "util/mediu.h"
+#include "util/office_arhive.h"
 
 namespace fs = std::filesystem;
 
@@ -15,19 +14,6 @@ namespace {
 
 // CMake compiles the tests from their absolute paths, so the fixtures lie beside this file.
 const std::string dosarFixe = (fs::path(__FILE__).parent_path() / "fixtures/office/").string();
-
-// Points HOME at a temporary folder for the life of the object, then restores it.
-class AcasaTemporara {
- public:
-  explicit AcasaTemporara(const std::string& cale) {
-    if (const char* v = getenv("HOME")) vechi_ = v;
-    setenv("HOME", cale.c_str(), 1);
-  }
-  ~AcasaTemporara() { setenv("HOME", vechi_.c_str(), 1); }
-
- private:
-  std::string vechi_;
-};
 
 }  // namespace
 
@@ -68,8 +54,7 @@ TEST(OfficeFisiereReale, PrezentareImpress) {
 }
 
 TEST(OfficeDispatch, AlegeCititorulDupaExtensie) {
-  DosarTemporar tmp;
-  AcasaTemporara acasa(tmp.cale().string());
+  AcasaTemporara tmp;
   fs::create_directories(tmp.cale() / "acte");
   fs::copy_file(dosarFixe + "registru.xlsx", tmp / "acte/Buget.XLSX");
   fs::copy_file(dosarFixe + "registru.xlsx", tmp / "macro.xlsm");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "office.h"
-#include "office_arhive.h"
+#include "util/office_arhive.h"
 #include "util/temp.h"
 
 namespace {

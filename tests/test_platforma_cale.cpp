@@ -1,10 +1,10 @@
 // Lexical path cleaning, joining, containment and home-folder expansion.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
 #include "platforma/cale.h"
+#include "util/mediu.h"
 
 namespace {
 
@@ -79,9 +79,7 @@ TEST(Cale, EsteInDosarPeElementeIntregi) {
 }
 
 TEST(Cale, ExtindeDoarTildaDeLaInceput) {
-  const char* vechi = getenv("HOME");
-  const std::string pastrat = vechi ? vechi : "";
-  setenv("HOME", "/home/test//", 1);
+  VariabilaMediu home("HOME", "/home/test//");
   const CazCale cazuri[] = {
       {"~", "/home/test"},
       {"~/", "/home/test"},
@@ -96,11 +94,6 @@ TEST(Cale, ExtindeDoarTildaDeLaInceput) {
       {" ~/x", " ~/x"},
   };
   for (const auto& c : cazuri) EXPECT_EQ(extinde(c.intrare), c.asteptat) << c.intrare;
-  if (vechi) {
-    setenv("HOME", pastrat.c_str(), 1);
-  } else {
-    unsetenv("HOME");
-  }
 }
 
 }  // namespace

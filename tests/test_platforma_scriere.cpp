@@ -7,21 +7,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "platforma/scriere.h"
+#include "util/fisier.h"
 #include "util/temp.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string citeste(const std::string& cale) {
-  std::ifstream f(cale, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // A folder P that the user may trust and a folder AFARA outside it, with links from P that lead
 // out, lead back in, point at nothing and point at themselves.
@@ -30,9 +25,9 @@ class Legaturi : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(d / "P/sub");
     fs::create_directories(d / "AFARA/sub");
-    std::ofstream(d / "AFARA/bashrc") << "secret";
-    std::ofstream(d / "AFARA/config") << "cheie=1";
-    std::ofstream(d / "P/fisier.txt") << "x";
+    scrieTot(d / "AFARA/bashrc", "secret");
+    scrieTot(d / "AFARA/config", "cheie=1");
+    scrieTot(d / "P/fisier.txt", "x");
     fs::create_symlink(d / "AFARA", d / "P/leg");
     fs::create_symlink("../AFARA/sub", d / "P/leg2");
     fs::create_symlink(d / "AFARA/config", d / "P/config");
@@ -107,15 +102,15 @@ TEST_F(Legaturi, ScriereaNuUrmeazaNicioLegatura) {
       EXPECT_EQ(esec->cale, t(c.esec->cale));
       EXPECT_EQ(esec->cod, c.esec->cod) << strerror(esec->cod);
     } else {
-      EXPECT_EQ(citeste(t(c.cale)), "nou");
+      EXPECT_EQ(citesteTot(t(c.cale)), "nou");
     }
   }
   // Nothing outside P changed, and what was made is readable by others as usual.
-  EXPECT_EQ(citeste(d / "AFARA/bashrc"), "secret");
-  EXPECT_EQ(citeste(d / "AFARA/config"), "cheie=1");
+  EXPECT_EQ(citesteTot(d / "AFARA/bashrc"), "secret");
+  EXPECT_EQ(citesteTot(d / "AFARA/config"), "cheie=1");
   EXPECT_EQ(std::distance(fs::directory_iterator(d / "AFARA"), {}), 3);
   EXPECT_EQ(std::distance(fs::directory_iterator(d / "AFARA/sub"), {}), 0);
-  EXPECT_EQ(citeste(d / "P/a.txt"), "nou");
+  EXPECT_EQ(citesteTot(d / "P/a.txt"), "nou");
   struct stat info {};
   ASSERT_EQ(stat((d / "P/nou/adanc").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <future>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "retea.h"
+#include "util/fisier.h"
 #include "util/server_model.h"
 #include "util/temp.h"
 
@@ -42,13 +42,6 @@ std::string ruleaza(const std::string& comanda, const std::string& knownHosts) {
   return RuleazaSSH(gazda(), param("utilizator"), param("parola"), comanda, knownHosts);
 }
 
-std::string citeste(const std::string& cale) {
-  std::ifstream f(cale, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::size_t aparitii(const std::string& text, const std::string& ce) {
   std::size_t n = 0;
   for (std::size_t p = text.find(ce); p != std::string::npos; p = text.find(ce, p + 1)) ++n;
@@ -63,7 +56,7 @@ int portInchis() {
 TEST(RuleazaSSH, AdresaPrimestePortul22SiEsecurileDeConectare) {
   DosarTemporar dosar;
   const std::string gol = dosar / "known_hosts";
-  std::ofstream(gol).close();
+  scrieTot(gol, "");
   const std::string inchis = std::to_string(portInchis());
   struct Caz {
     std::string gazda, inceput;
@@ -154,7 +147,7 @@ TEST(RuleazaSSH, CheieNecunoscutaSauSchimbataRefuzataInainteDeParola) {
   CERE_SERVER();
   const std::string jurnal = param("jurnal");
   const std::string cautat = "password for " + param("utilizator");
-  const std::size_t inainte = aparitii(citeste(jurnal), cautat);
+  const std::size_t inainte = aparitii(citesteTot(jurnal), cautat);
   const std::string necunoscuta = "cheia gazdei nu este în lista de gazde cunoscute ";
   const std::string schimbata = "cheia gazdei s-a schimbat: nu se potrivește cu nicio cheie din ";
   struct Caz {
@@ -178,12 +171,12 @@ TEST(RuleazaSSH, CheieNecunoscutaSauSchimbataRefuzataInainteDeParola) {
   EXPECT_EQ(ruleaza("true", param("known_hosts")), "(fără ieșire)");
   std::size_t dupa = 0;
   for (int incercari = 0; incercari < 300; ++incercari) {
-    dupa = aparitii(citeste(jurnal), cautat);
+    dupa = aparitii(citesteTot(jurnal), cautat);
     if (dupa > inainte) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_EQ(dupa, inainte + 1) << citeste(jurnal);
-  EXPECT_EQ(citeste(jurnal).find(param("parola")), std::string::npos);
+  EXPECT_EQ(dupa, inainte + 1) << citesteTot(jurnal);
+  EXPECT_EQ(citesteTot(jurnal).find(param("parola")), std::string::npos);
 }
 
 TEST(RuleazaSSH, OprireaInchideSesiunea) {

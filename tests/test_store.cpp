@@ -2,44 +2,22 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
-#include "store_comun.h"
+#include "util/fisier.h"
+#include "util/mediu.h"
+#include "util/store_comun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Points HOME and XDG_CONFIG_HOME somewhere for the life of the object.
-class Mediu {
- public:
-  Mediu(const std::string& acasa, const char* xdg) {
-    salveaza("HOME");
-    salveaza("XDG_CONFIG_HOME");
-    setenv("HOME", acasa.c_str(), 1);
-    if (xdg != nullptr)
-      setenv("XDG_CONFIG_HOME", xdg, 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-  ~Mediu() {
-    for (auto& [nume, valoare] : vechi_) {
-      if (valoare)
-        setenv(nume.c_str(), valoare->c_str(), 1);
-      else
-        unsetenv(nume.c_str());
-    }
-  }
-
- private:
-  void salveaza(const char* nume) {
-    const char* v = std::getenv(nume);
-    vechi_.emplace_back(nume, v != nullptr ? std::optional<std::string>(v) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> vechi_;
+// HOME, and XDG_CONFIG_HOME (removed when null), for the life of the object.
+struct Mediu {
+  Mediu(const std::string& acasa, const char* xdg)
+      : home("HOME", acasa.c_str()), config("XDG_CONFIG_HOME", xdg) {}
+  VariabilaMediu home, config;
 };
 
 TEST(CaleDate, UrmeazaDosarulDeConfigurareSiIlCreeaza) {
@@ -91,7 +69,7 @@ TEST(CaleDate, PrimaPornireCreeazaTotul) {
 
 TEST(CaleDate, DosarImposibilNuOpresteProgramul) {
   DosarTemporar d;
-  std::ofstream(d / "fisier") << "x";
+  scrieTot(d / "fisier", "x");
   Mediu m(d / "acasa", (d / "fisier").c_str());
   EXPECT_EQ(CaleDate(), d / "fisier/velkora");
   auto deschis = DeschideStore();
@@ -111,10 +89,10 @@ TEST(Deschidere, FisierStricat) {
       {d / "fisier/velkora.db", "", "unable to open database file"},
       {d / "lipsa/adanc/velkora.db", "", "unable to open database file"},
   };
-  std::ofstream(d / "fisier") << "nu sunt un dosar";
+  scrieTot(d / "fisier", "nu sunt un dosar");
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.cale);
-    if (!c.continut.empty()) std::ofstream(c.cale) << c.continut;
+    if (!c.continut.empty()) scrieTot(c.cale, c.continut);
     auto deschis = DeschideStoreLa(c.cale);
     ASSERT_TRUE(deschis.store != nullptr);
     EXPECT_EQ(deschis.eroare.eroare(), c.eroare);

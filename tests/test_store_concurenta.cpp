@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "store_comun.h"
+#include "util/store_comun.h"
 
 namespace {
 

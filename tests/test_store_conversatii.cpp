@@ -1,7 +1,7 @@
 // Conversations and messages: writing, listing order, counts, deleting, bad rows, JSON forms.
 #include <chrono>
 
-#include "store_comun.h"
+#include "util/store_comun.h"
 
 namespace {
 

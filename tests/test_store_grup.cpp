@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "store_comun.h"
+#include "util/store_comun.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "store_comun.h"
+#include "util/store_comun.h"
 
 namespace {
 

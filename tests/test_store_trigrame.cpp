@@ -5,8 +5,8 @@
 #include <random>
 #include <tuple>
 
-#include "store_comun.h"
 #include "store_intern.h"
+#include "util/store_comun.h"
 
 namespace {
 

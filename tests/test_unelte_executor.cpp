@@ -1,14 +1,12 @@
 // The executor on real files, real commands and a real SQLite store.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "unelte.h"
-#include "util/temp.h"
+#include "util/fisier.h"
+#include "util/mediu.h"
 
 namespace {
 
@@ -20,22 +18,9 @@ std::string args(const Json& j) {
   return jsonText(j);
 }
 
-std::string continut(const std::string& cale) {
-  std::ifstream f(cale, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void scrie(const std::string& cale, const std::string& text) {
-  std::ofstream(cale, std::ios::binary) << text;
-}
-
 class Executare : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* h = getenv("HOME")) homeVechi_ = h, aveaHome_ = true;
-    setenv("HOME", acasa.cale().c_str(), 1);
     umask(022);
     auto d = DeschideStoreLa(baza / "velkora.db");
     ASSERT_TRUE(d.store != nullptr);
@@ -43,34 +28,24 @@ class Executare : public ::testing::Test {
     store = d.store;
     executor = std::make_unique<Executor>(store, poarta);
   }
-  void TearDown() override {
-    if (aveaHome_) {
-      setenv("HOME", homeVechi_.c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
   std::string executa(const std::string& nume, const Json& a) {
     return executor->Executa(nume, args(a));
   }
 
-  DosarTemporar acasa, baza;
+  AcasaTemporara acasa;
+  DosarTemporar baza;
   std::shared_ptr<Store> store;
   Poarta poarta;
   std::unique_ptr<Executor> executor;
-
- private:
-  std::string homeVechi_;
-  bool aveaHome_ = false;
 };
 
 TEST_F(Executare, CitesteFisier) {
   const std::string mic = acasa / "mic.txt";
-  scrie(mic, "ăâ\n\xff\xfe brut\r\n");
-  scrie(acasa / "exact.txt", std::string(40000, 'e'));
-  scrie(acasa / "peste.txt", std::string(40001, 'p'));
-  scrie(acasa / "mare.txt", std::string(1000000, 'm'));
-  scrie(acasa / "gol.txt", "");
+  scrieTot(mic, "ăâ\n\xff\xfe brut\r\n");
+  scrieTot(acasa / "exact.txt", std::string(40000, 'e'));
+  scrieTot(acasa / "peste.txt", std::string(40001, 'p'));
+  scrieTot(acasa / "mare.txt", std::string(1000000, 'm'));
+  scrieTot(acasa / "gol.txt", "");
   struct Caz {
     std::string cale, rezultat;
   };
@@ -106,7 +81,7 @@ TEST_F(Executare, CitesteFisier) {
 }
 
 TEST_F(Executare, ArgumenteCitaCaSiruri) {
-  scrie(acasa / "f.txt", "x");
+  scrieTot(acasa / "f.txt", "x");
   // Not an object, or a key that is not a string: as if the key were missing.
   for (const std::string a :
        {"nu e json", "[\"~/f.txt\"]", "{\"cale\":5}", "{\"cale\":null}", "\"~/f.txt\"", ""}) {
@@ -121,9 +96,9 @@ TEST_F(Executare, Listeaza) {
   const std::string d = acasa / "d";
   fs::create_directories(d + "/a");
   fs::create_directories(d + "/gol");
-  scrie(d + "/b.txt", "12345");
-  scrie(d + "/B", "");
-  scrie(d + "/ă", "ăă");
+  scrieTot(d + "/b.txt", "12345");
+  scrieTot(d + "/B", "");
+  scrieTot(d + "/ă", "ăă");
   fs::create_symlink(d + "/b.txt", d + "/leg");
   fs::create_symlink(d + "/a", d + "/legdosar");
   struct stat info {};
@@ -165,7 +140,7 @@ TEST_F(Executare, Listeaza) {
   for (int i = 0; i < 3000; ++i) {
     char nume[32];
     snprintf(nume, sizeof nume, "fisier_%05d.txt", i);
-    scrie(multe + "/" + nume, "");
+    scrieTot(multe + "/" + nume, "");
     asteptat += std::string(nume) + " \t0\n";
   }
   EXPECT_EQ(executa("listeaza", {{"cale", multe}}), asteptat.substr(0, 40000) + taiat);
@@ -175,7 +150,7 @@ TEST_F(Executare, ScrieFisier) {
   const std::string home = acasa.cale().string();
   EXPECT_EQ(executa("scrie_fisier", {{"cale", "~/notes/x.txt"}, {"continut", "ăb"}}),
             "scris " + home + "/notes/x.txt (3 octeti)");
-  EXPECT_EQ(continut(home + "/notes/x.txt"), "ăb");
+  EXPECT_EQ(citesteTot(home + "/notes/x.txt"), "ăb");
   struct stat info {};
   ASSERT_EQ(stat((home + "/notes/x.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -185,7 +160,7 @@ TEST_F(Executare, ScrieFisier) {
   // Overwriting truncates; a missing "continut" writes an empty file; deep folders are made.
   EXPECT_EQ(executa("scrie_fisier", {{"cale", "~/notes/x.txt"}, {"continut", "y"}}),
             "scris " + home + "/notes/x.txt (1 octeti)");
-  EXPECT_EQ(continut(home + "/notes/x.txt"), "y");
+  EXPECT_EQ(citesteTot(home + "/notes/x.txt"), "y");
   EXPECT_EQ(executa("scrie_fisier", {{"cale", home + "/a/b/c/gol.txt"}}),
             "scris " + home + "/a/b/c/gol.txt (0 octeti)");
   EXPECT_TRUE(fs::is_regular_file(home + "/a/b/c/gol.txt"));

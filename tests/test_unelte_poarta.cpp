@@ -1,22 +1,17 @@
 // The approval gate: change previews, pending requests, answers, expiry and allowed folders.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "unelte.h"
-#include "util/temp.h"
+#include "util/fisier.h"
+#include "util/mediu.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-void scrie(const std::string& cale, const std::string& text) {
-  std::ofstream(cale, std::ios::binary) << text;
-}
 
 std::string args(const Json& j) {
   return jsonText(j);
@@ -78,28 +73,13 @@ TEST(Diferenta, TaiataLa8000DeOctetiCuNumaratoareCompleta) {
 
 class CuAcasa : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* h = getenv("HOME")) vechi_ = h, aveaHome_ = true;
-    setenv("HOME", acasa.cale().c_str(), 1);
-  }
-  void TearDown() override {
-    if (aveaHome_) {
-      setenv("HOME", vechi_.c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
-  DosarTemporar acasa;
-
- private:
-  std::string vechi_;
-  bool aveaHome_ = false;
+  AcasaTemporara acasa;
 };
 
 using Pregatire = CuAcasa;
 
 TEST_F(Pregatire, TitluTintaSiPrevizualizare) {
-  scrie(acasa / "note.txt", "pastrat\nvechi\n");
+  scrieTot(acasa / "note.txt", "pastrat\nvechi\n");
   const std::string home = acasa.cale().string();
   struct Caz {
     std::string unealta, argumente, titlu, tinta, diff;

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "util/fisier.h"
 
 ProgramPornit::ProgramPornit(const std::string& program, const std::vector<std::string>& argumente,
                              const std::vector<std::string>& env, const std::string& fisierErori)
@@ -77,6 +77,5 @@ bool ProgramPornit::traieste() {
 }
 
 std::string ProgramPornit::erori() const {
-  std::ifstream f(fisierErori_);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  return citesteTot(fisierErori_);
 }

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "util/fisier.h"
 
 struct Membru {
   std::string nume, continut;
@@ -32,16 +32,6 @@ inline void scrieZip(const std::string& cale, const std::vector<Membru>& membri)
                              m.stocat ? ZIP_CM_STORE : ZIP_CM_DEFLATE, m.stocat ? 0 : 1);
   }
   ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
-}
-
-inline std::string citesteTot(const std::string& cale) {
-  std::ifstream f(cale, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-inline void scrieTot(const std::string& cale, const std::string& continut) {
-  std::ofstream f(cale, std::ios::binary | std::ios::trunc);
-  f << continut;
 }
 
 // Rewrites the declared uncompressed size of every member (local and central headers) to

@@ -5,13 +5,13 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cunostinte.h"
 #include "store.h"
+#include "util/fisier.h"
 #include "util/temp.h"
 
 struct FragmentStocat {
@@ -37,8 +37,7 @@ class IndexareTest : public ::testing::Test {
   void scrie(const std::string& cale, const std::string& continut) {
     const std::filesystem::path p =
         std::filesystem::path(cale).is_absolute() ? std::filesystem::path(cale) : arbore / cale;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << continut;
+    scrieTot(p, continut);
   }
 
   // A new source as the bridge adds it ("nou", active, no counts).
