@@ -5,32 +5,13 @@
 #   tests/instalare.sh <build folder>
 set -uo pipefail
 BUILD=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-esec=0
-gresit() { echo "EȘEC: $*"; esec=1; }
-
-id=$(sed -n 's/^#define VELKORA_ID "\(.*\)"$/\1/p' "$BUILD/generat/versiune.h")
-versiune=$(sed -n 's/^#define VELKORA_VERSIUNE "\(.*\)"$/\1/p' "$BUILD/generat/versiune.h")
-[[ -n $id && -n $versiune ]] || { echo "lipsește $BUILD/generat/versiune.h"; exit 1; }
+source "${BASH_SOURCE[0]%/*}/util/instalare_comun.sh" "$BUILD"
 
 # The default prefix, with DESTDIR.
 DESTDIR="$tmp/dest" cmake --install "$BUILD" >"$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log"; exit 1; }
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
-asteptat=(
-  bin/velkora
-  bin/velkora-web
-  "share/applications/$id.desktop"
-  "share/icons/hicolor/48x48/apps/$id.png"
-  "share/icons/hicolor/128x128/apps/$id.png"
-  "share/icons/hicolor/256x256/apps/$id.png"
-  "share/icons/hicolor/scalable/apps/$id.svg"
-  "share/man/man1/velkora-web.1.gz"
-  "share/man/man1/velkora.1.gz"
-  "share/metainfo/$id.metainfo.xml"
-)
-diff <(printf '%s\n' "${asteptat[@]}" | sort) \
+diff <(printf '%s\n' "${fisiereInstalate[@]}" | sort) \
   <(cd "$tmp/dest$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   gresit "fișierele instalate sub $prefix"
 [[ -z $(find "$tmp/dest" -type f -o -type l | grep -v "^$tmp/dest$prefix/") ]] ||

@@ -9,33 +9,16 @@ BUILD=$(cd "$1" && pwd)
 for p in dpkg-deb dpkg-shlibdeps cpack; do
   command -v "$p" >/dev/null || { echo "lipsește $p: sar peste testul pachetului"; exit 77; }
 done
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-esec=0
-gresit() { echo "EȘEC: $*"; esec=1; }
-
-id=$(sed -n 's/^#define VELKORA_ID "\(.*\)"$/\1/p' "$BUILD/generat/versiune.h")
-versiune=$(sed -n 's/^#define VELKORA_VERSIUNE "\(.*\)"$/\1/p' "$BUILD/generat/versiune.h")
+source "${BASH_SOURCE[0]%/*}/util/instalare_comun.sh" "$BUILD"
 arh=$(dpkg --print-architecture)
 pachet="$BUILD/deb/velkora_${versiune}_${arh}.deb"
 rm -f "$pachet"
 cmake --build "$BUILD" --target deb >"$tmp/deb.log" 2>&1 || { cat "$tmp/deb.log"; exit 1; }
 [[ -f $pachet ]] || { echo "lipsește $pachet"; ls "$BUILD/deb"; exit 1; }
 
-asteptat=(
-  ./usr/bin/velkora
-  ./usr/bin/velkora-web
-  "./usr/share/applications/$id.desktop"
-  "./usr/share/doc/velkora/changelog.gz"
-  "./usr/share/doc/velkora/copyright"
-  "./usr/share/icons/hicolor/128x128/apps/$id.png"
-  "./usr/share/icons/hicolor/256x256/apps/$id.png"
-  "./usr/share/icons/hicolor/48x48/apps/$id.png"
-  "./usr/share/icons/hicolor/scalable/apps/$id.svg"
-  ./usr/share/man/man1/velkora-web.1.gz
-  ./usr/share/man/man1/velkora.1.gz
-  "./usr/share/metainfo/$id.metainfo.xml"
-)
+# The installed files under /usr, and the two every package carries.
+asteptat=("${fisiereInstalate[@]/#/./usr/}" ./usr/share/doc/velkora/changelog.gz
+  ./usr/share/doc/velkora/copyright)
 dpkg-deb --contents "$pachet" >"$tmp/continut" || gresit "dpkg-deb --contents"
 diff <(printf '%s\n' "${asteptat[@]}" | sort) <(grep -v '/$' "$tmp/continut" | awk '{print $6}' | sort) ||
   gresit "conținutul pachetului"
