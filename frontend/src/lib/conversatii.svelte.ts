@@ -127,9 +127,7 @@ export class StareConversatii {
       return;
     }
     if (this.aleasa?.id !== convId || !Array.isArray(cereri)) return;
-    const gasita = cerereId
-      ? cereri.find((r) => r.id === cerereId)
-      : cereri.find((r) => r.conv_id === convId);
+    const gasita = cerereId ? cereri.find((r) => r.id === cerereId) : cereri.find((r) => r.conv_id === convId);
     if (gasita) this.aprobare = gasita;
   }
 
@@ -241,10 +239,7 @@ export class StareConversatii {
     this.oprit = false;
     this.ocupare.incepe(id);
     this.ruleaza = id;
-    this.mesaje = [
-      ...this.mesaje,
-      { id: 'tmp-' + Date.now(), rol: 'user', text: t, creat: new Date().toISOString() },
-    ];
+    this.mesaje = [...this.mesaje, { id: 'tmp-' + Date.now(), rol: 'user', text: t, creat: new Date().toISOString() }];
     this.viu = raspunsNou();
     this.vedere.laCapat();
     try {

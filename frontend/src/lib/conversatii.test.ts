@@ -12,7 +12,16 @@ function conversatie(id: string, titlu: string): Conversatie {
 }
 
 function cerere(id: string, conv: string): CerereAprobare {
-  return { id, conv_id: conv, unealta: 'scrie_fisier', titlu: 'Scrie', tinta: '/tmp/x', diff: '', adaugate: 1, sterse: 0 };
+  return {
+    id,
+    conv_id: conv,
+    unealta: 'scrie_fisier',
+    titlu: 'Scrie',
+    tinta: '/tmp/x',
+    diff: '',
+    adaugate: 1,
+    sterse: 0,
+  };
 }
 
 /** A core holding conversations A and B; the test changes its records to shape the next answers. */
@@ -171,7 +180,7 @@ describe('the conversations screen', () => {
     expect(e.ocupat).toBe(false);
   });
 
-  it('send on A, switch to B: A\'s closing event frees the button, and A\'s later answers still reach the screen', async () => {
+  it("send on A, switch to B: A's closing event frees the button, and A's later answers still reach the screen", async () => {
     const { e, t, emite } = await ecran();
     await trimite(e, 'lung');
     alege(e, 'B');
@@ -199,7 +208,7 @@ describe('the conversations screen', () => {
     expect(e.ocupat).toBe(false);
   });
 
-  it('send on A, away to B and back: A\'s own listener sees the end, with no helper left behind', async () => {
+  it("send on A, away to B and back: A's own listener sees the end, with no helper left behind", async () => {
     const { e, emite, t } = await ecran();
     await trimite(e, 'lung');
     alege(e, 'B');
@@ -216,7 +225,7 @@ describe('the conversations screen', () => {
     expect(t.apeluriLui('Trimite').length).toBe(2);
   });
 
-  it('a failed send shows the core\'s text, drops the live answer and frees the button', async () => {
+  it("a failed send shows the core's text, drops the live answer and frees the button", async () => {
     const { e, n, t } = await ecran();
     n.esecTrimite = 'serverul modelului nu răspunde';
     await trimite(e, 'salut');
@@ -291,7 +300,7 @@ describe('the conversations screen', () => {
     expect(e.aprobare?.id).toBe('r1');
   });
 
-  it('a conversation shown while its request waits shows that request; another conversation\'s does not', async () => {
+  it("a conversation shown while its request waits shows that request; another conversation's does not", async () => {
     const { e, n } = await ecran();
     n.aprobari = [cerere('r3', 'B')];
     alege(e, 'B');
@@ -345,7 +354,7 @@ describe('the conversations screen', () => {
     expect(t.apeluriLui('OpresteRaspuns')).toEqual([]);
   });
 
-  it('a failed stop shows the core\'s text', async () => {
+  it("a failed stop shows the core's text", async () => {
     const { e, n } = await ecran();
     n.esecOpreste = 'nu pot opri';
     await trimite(e, 'lung');
