@@ -264,24 +264,41 @@ TEST_F(AppTest, SetarileSeSalveazaCumVin) {
   EXPECT_EQ(ok("SalveazaSetari", Json::array({Json::object()})), s);
 }
 
-TEST_F(AppTest, SurseleSeAdaugaSeIndexeazaSiSeSchimba) {
-  scrieTot(acasa / "docs/note.md", "# Note\nceva de găsit\n");
+// The bridge's fixture with a knowledge-base source ready to use.
+class AppSurse : public AppPornit {
+ protected:
+  // Adds the home's "docs" folder (one note) with blank name, type and collection, and waits for
+  // its indexing run to end; the record AdaugaSursa returned.
+  Json adaugaDocs() {
+    scrieTot(acasa / "docs/note.md", "# Note\nceva de găsit\n");
+    Json s = ok("AdaugaSursa", {" ", "\t", acasa / "docs", "", "descriere "});
+    invelis->asteapta("velkora:surse", 1);
+    return s;
+  }
+  // A source whose folder does not exist; waits for the end of its run, the `cate`-th.
+  Json adaugaLipsa(std::size_t cate) {
+    Json s = ok("AdaugaSursa", {"lipsă", "folder", acasa / "nu-exista", "Col", ""});
+    invelis->asteapta("velkora:surse", cate);
+    return s;
+  }
+};
 
-  auto s = ok("AdaugaSursa", {" ", "\t", acasa / "docs", "", "descriere "});
+TEST_F(AppSurse, CampurileGoaleIauValoriImplicite) {
+  auto s = adaugaDocs();
   EXPECT_EQ(s["nume"], acasa / "docs");
   EXPECT_EQ(s["tip"], "fisier");
   EXPECT_EQ(s["colectie"], "Toate sursele");
   EXPECT_EQ(s["descriere"], "descriere ");
   EXPECT_EQ(s["activa"], true);
   EXPECT_EQ(s["stare"], "nou");
-  const std::string id = s["id"];
-  invelis->asteapta("velkora:surse", 1);
-
-  auto lipsa = ok("AdaugaSursa", {"lipsă", "folder", acasa / "nu-exista", "Col", ""});
+  auto lipsa = adaugaLipsa(2);
   EXPECT_EQ(lipsa["nume"], "lipsă");
   EXPECT_EQ(lipsa["colectie"], "Col");
-  invelis->asteapta("velkora:surse", 2);
+}
 
+TEST_F(AppSurse, SursaAdaugataSeIndexeaza) {
+  const std::string id = adaugaDocs()["id"];
+  adaugaLipsa(2);
   auto surse = ok("Surse");
   ASSERT_EQ(surse.size(), 2u);
   for (const auto& x : surse) {
@@ -292,32 +309,45 @@ TEST_F(AppTest, SurseleSeAdaugaSeIndexeazaSiSeSchimba) {
       EXPECT_EQ(x["stare"], "esuat");
     }
   }
+}
 
+TEST_F(AppSurse, EditareaSchimbaDoarCampurileUtilizatorului) {
+  const std::string id = adaugaDocs()["id"];
   // A blank name keeps the name; the description is always replaced.
   EXPECT_TRUE(ok("SchimbaSursa", {id, "  ", ""}).is_null());
   EXPECT_TRUE(ok("ComutaSursa", {id, false}).is_null());
-  for (const auto& x : ok("Surse"))
-    if (x["id"] == id) {
-      EXPECT_EQ(x["nume"], acasa / "docs");
-      EXPECT_EQ(x["descriere"], "");
-      EXPECT_EQ(x["activa"], false);
-      EXPECT_EQ(x["fragmente"], 1);
-    }
+  auto surse = ok("Surse");
+  ASSERT_EQ(surse.size(), 1u);
+  EXPECT_EQ(surse[0]["nume"], acasa / "docs");
+  EXPECT_EQ(surse[0]["descriere"], "");
+  EXPECT_EQ(surse[0]["activa"], false);
+  EXPECT_EQ(surse[0]["fragmente"], 1);
+}
 
-  // Unknown ids: success, nothing changes, no event.
+TEST_F(AppSurse, IdNecunoscutNuSchimbaNimic) {
+  const std::string id = adaugaDocs()["id"];
+  const Json inainte = ok("Surse");
+  // Unknown ids: success, no change to the rows, no event.
   const std::string necunoscut = "00000000-0000-4000-8000-000000000000";
   EXPECT_TRUE(ok("ReindexeazaSursa", {necunoscut}).is_null());
   EXPECT_TRUE(ok("SchimbaSursa", {necunoscut, "x", "y"}).is_null());
   EXPECT_TRUE(ok("ComutaSursa", {necunoscut, true}).is_null());
   EXPECT_TRUE(ok("StergeSursa", {necunoscut}).is_null());
+  EXPECT_EQ(ok("Surse"), inainte);
   // A known reindex sends exactly one more event; the unknown one sent none before it.
   EXPECT_TRUE(ok("ReindexeazaSursa", {id}).is_null());
-  auto ev = invelis->asteapta("velkora:surse", 3);
-  EXPECT_EQ(ev.size(), 3u);
+  auto ev = invelis->asteapta("velkora:surse", 2);
+  EXPECT_EQ(ev.size(), 2u);
   for (const auto& e : ev) EXPECT_TRUE(e.is_null());
+}
 
+TEST_F(AppSurse, StergereaScoateDoarSursaData) {
+  const std::string id = adaugaDocs()["id"];
+  const std::string ramasa = adaugaLipsa(2)["id"];
   EXPECT_TRUE(ok("StergeSursa", {id}).is_null());
-  EXPECT_EQ(ok("Surse").size(), 1u);
+  auto surse = ok("Surse");
+  ASSERT_EQ(surse.size(), 1u);
+  EXPECT_EQ(surse[0]["id"], ramasa);
 }
 
 TEST_F(AppTest, DialogurileSiDeschidereaInEditor) {
@@ -357,18 +387,24 @@ TEST_F(AppTest, UnApelLentNuIntarzieAlteApeluri) {
   EXPECT_EQ(r.rezultat["stare"], "conectat") << r.eroare << jsonText(r.rezultat);
 }
 
-TEST(AppViata, ApeluriInaintedePornireAsteaptaSiDupaOprireEsueaza) {
+TEST(AppViata, ApelulDinaintePorniriiAsteaptaPornirea) {
   AcasaTemporara acasa;
-  ServerModel server;
   App app;
   auto devreme =
       std::async(std::launch::async, [&] { return app.Apeleaza("Setari", Json::array()); });
-  auto invelis = std::make_shared<InvelisInregistrat>();
-  app.Pornire(invelis);
+  app.Pornire(std::make_shared<InvelisInregistrat>());
   auto r = devreme.get();
   ASSERT_EQ(r.fel, FelRaspuns::Ok) << r.eroare;
   EXPECT_EQ(r.rezultat["model"], "qwen38-flash-next");
+  app.Oprire();
+}
 
+TEST(AppViata, RaspunsulInCursLaOprireSeIncheie) {
+  AcasaTemporara acasa;
+  ServerModel server;
+  App app;
+  auto invelis = std::make_shared<InvelisInregistrat>();
+  app.Pornire(invelis);
   ASSERT_EQ(app.Apeleaza("SalveazaSetari", Json::array({{{"server", server.adresa()}}})).fel,
             FelRaspuns::Ok);
   // An answer held by the model server while the app stops gets errors, never a crash.
@@ -390,7 +426,16 @@ TEST(AppViata, ApeluriInaintedePornireAsteaptaSiDupaOprireEsueaza) {
   auto ev = invelis->raspuns(id);
   ASSERT_FALSE(ev.empty());
   EXPECT_EQ(ev.back()["tip"], "inchis");
+}
 
+TEST(AppViata, ApeluriDupaOprireEsueaza) {
+  AcasaTemporara acasa;
+  ServerModel server;
+  App app;
+  app.Pornire(std::make_shared<InvelisInregistrat>());
+  ASSERT_EQ(app.Apeleaza("SalveazaSetari", Json::array({{{"server", server.adresa()}}})).fel,
+            FelRaspuns::Ok);
+  app.Oprire();
   for (const char* op : {"Conversatii", "Setari", "StareaCurenta"}) {
     auto dupa = app.Apeleaza(op, Json::array());
     EXPECT_EQ(dupa.fel, FelRaspuns::Esec) << op;

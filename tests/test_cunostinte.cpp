@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using Indexare = IndexareTest;
 
-TEST_F(Indexare, FolderWalkKeepsTextExtensionsSkipsFoldersInWalkOrder) {
+TEST_F(Indexare, ParcurgereaPastreazaExtensiileTextSareDosareleInOrdine) {
   struct Caz {
     const char* nume;
     std::string radacina;              // the source folder, relative to the tree
@@ -55,7 +55,7 @@ TEST_F(Indexare, FolderWalkKeepsTextExtensionsSkipsFoldersInWalkOrder) {
   }
 }
 
-TEST_F(Indexare, RunUpdatesTheGivenRecordAndWritesNothingElse) {
+TEST_F(Indexare, RulareaActualizeazaDoarRandulPrimit) {
   scrie("a.txt",
         std::string(2500, 'a') + "\n" + std::string(2500, 'b') + "\n" + std::string(600, 'c'));
   Sursa s = adauga(arbore.string());
@@ -82,7 +82,7 @@ TEST_F(Indexare, RunUpdatesTheGivenRecordAndWritesNothingElse) {
   EXPECT_EQ(f[2].text, std::string(600, 'c') + "\n");
 }
 
-TEST_F(Indexare, TwoMebibyteBoundaryAppliesToFolderWalksOnly) {
+TEST_F(Indexare, LimitaDeDoiMiBDoarLaParcurgereaDosarelor) {
   auto continut = [](std::size_t n) {
     std::string t;
     // Long lines keep the number of fragments (one insert each) small.
@@ -115,7 +115,7 @@ TEST_F(Indexare, TwoMebibyteBoundaryAppliesToFolderWalksOnly) {
   EXPECT_EQ(impreuna, continut(2097152) + "\n");
 }
 
-TEST_F(Indexare, At4000FilesTheWalkStops) {
+TEST_F(Indexare, ParcurgereaSeOpresteLa4000DeFisiere) {
   for (int i = 0; i <= 4000; ++i) {
     char nume[32];
     std::snprintf(nume, sizeof nume, "d%d/f%04d.txt", i / 1000, i);
@@ -130,7 +130,7 @@ TEST_F(Indexare, At4000FilesTheWalkStops) {
   EXPECT_EQ(dupa.Fragmente, 5);
 }
 
-TEST_F(Indexare, InvalidUtf8IsListedButGivesNothing) {
+TEST_F(Indexare, Utf8InvalidSeNumaraDarNuDaText) {
   scrie("bom16.txt", std::string("\xFF\xFEh\0i\0", 6));
   scrie("cp1250.txt", "ma\xEEin\xE3\n");
   scrie("surogat.txt", "a\xED\xA0\x80\n");
@@ -154,7 +154,7 @@ TEST_F(Indexare, InvalidUtf8IsListedButGivesNothing) {
   EXPECT_EQ(d.Octeti, 0);
 }
 
-TEST_F(Indexare, MissingPathFailsWithTheSystemTextAndKeepsTheCounts) {
+TEST_F(Indexare, CaleLipsaEsueazaCuTextulSistemuluiFaraSaPiardaNumaratorile) {
   scrie("sub/a.txt", "a\n");
   scrie("sub/b.txt", "b\n");
   const Sursa s = adauga((arbore / "sub").string());
@@ -173,7 +173,7 @@ TEST_F(Indexare, MissingPathFailsWithTheSystemTextAndKeepsTheCounts) {
   EXPECT_EQ(store->NrFragmente(), 0);
 }
 
-TEST_F(Indexare, HomeFolderExpandsAndSingleFilesKeepTheFullPath) {
+TEST_F(Indexare, TildaSeExtindeIarFisierulSingurPastreazaCaleaIntreaga) {
   const AcasaTemporara home;
   const fs::path acasa = home.cale();
   scrie((acasa / "note/idei.md").string(), "idee\n");
@@ -187,7 +187,7 @@ TEST_F(Indexare, HomeFolderExpandsAndSingleFilesKeepTheFullPath) {
   EXPECT_EQ(cai(folder.ID), std::vector<std::string>{"idei.md"});
 }
 
-TEST_F(Indexare, LinksToFoldersAreNotEnteredAndLinkedFilesAreSizedByTheirTarget) {
+TEST_F(Indexare, LegaturileSpreDosareNuSeUrmeazaIarFisiereleLegateAuMarimeaTintei) {
   scrie((dosar.cale() / "afara/mic.txt").string(), "mic\n");
   scrie((dosar.cale() / "afara/mare.txt").string(), std::string(3 * 1024 * 1024, 'm'));
   fs::create_directories(arbore);
@@ -201,7 +201,7 @@ TEST_F(Indexare, LinksToFoldersAreNotEnteredAndLinkedFilesAreSizedByTheirTarget)
   EXPECT_EQ(cai(s.ID), std::vector<std::string>{"mic.txt"});
 }
 
-TEST_F(Indexare, SingleFileAboveTheBoundFailsWithoutReadingIt) {
+TEST_F(Indexare, FisierSingurPesteLimitaEsueazaFaraSaFieCitit) {
   const fs::path cale = arbore / "jurnal.txt";
   scrie(cale.string(), "x\n");
   const Sursa s = adauga(cale.string());

@@ -48,7 +48,7 @@ void editeazaCaPagina(Store& store, const std::string& id, void (*schimba)(Sursa
   }
 }
 
-TEST_F(IndexareConcurenta, EditsMadeDuringARunSurviveIt) {
+TEST_F(IndexareConcurenta, EditarileDinTimpulRulariiRaman) {
   struct Caz {
     const char* nume;
     void (*schimba)(Sursa&);
@@ -84,7 +84,7 @@ TEST_F(IndexareConcurenta, EditsMadeDuringARunSurviveIt) {
   }
 }
 
-TEST_F(IndexareConcurenta, AnEditReadDuringARunAndWrittenAfterItKeepsTheRunsOutcome) {
+TEST_F(IndexareConcurenta, EditareaCititaInRulareScrisaDupaEaPastreazaRezultatulRularii) {
   scrie("a.txt", "a\n");
   const Sursa s = adauga(arbore.string());
   Sursa citita;  // as the page's edit read it, while the run was going
@@ -105,7 +105,7 @@ TEST_F(IndexareConcurenta, AnEditReadDuringARunAndWrittenAfterItKeepsTheRunsOutc
   EXPECT_EQ(dupa.Detalii, "1 fișier");
 }
 
-TEST_F(IndexareConcurenta, ASecondRunWaitsForTheFirstAndItsResultStands) {
+TEST_F(IndexareConcurenta, ADouaRulareAsteaptaPrimaIarRezultatulEiRamane) {
   scrie("a.txt", "a\n");
   scrie("b.txt", "b\n");
   const Sursa s = adauga(arbore.string());
@@ -155,7 +155,7 @@ TEST_F(IndexareConcurenta, ASecondRunWaitsForTheFirstAndItsResultStands) {
   EXPECT_EQ(dupa.Stare, "indexat");
 }
 
-TEST_F(IndexareConcurenta, ASourceDeletedBeforeOrDuringItsRunKeepsNoFragments) {
+TEST_F(IndexareConcurenta, SursaStearsaInainteSauInTimpulRulariiNuPastreazaFragmente) {
   for (int i = 0; i < 5; ++i) scrie("f" + std::to_string(i) + ".txt", "text\n");
   const Sursa sterge = adauga(arbore.string());
   Indexator ix(store, [&](Etapa e, const Sursa& x) {
@@ -177,7 +177,7 @@ TEST_F(IndexareConcurenta, ASourceDeletedBeforeOrDuringItsRunKeepsNoFragments) {
   EXPECT_EQ(store->NrFragmente(), 0);
 }
 
-TEST_F(IndexareConcurenta, RunsOfDifferentSourcesGoSideBySide) {
+TEST_F(IndexareConcurenta, RulariDeSurseDiferiteMergInParalel) {
   scrie("unu/a.txt", "a\n");
   scrie("doi/b.txt", "b\n");
   const Sursa unu = adauga((arbore / "unu").string(), "Unu");

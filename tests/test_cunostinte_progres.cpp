@@ -16,7 +16,7 @@ struct Raport {
   Ceas::time_point cand;
 };
 
-TEST_F(IndexareProgres, CountsGrowAtMostTenTimesASecondAndTheLastIsTheOutcome) {
+TEST_F(IndexareProgres, NumaratorileCrescDeCelMultZeceOriPeSecundaIarUltimulEsteRezultatul) {
   constexpr int kFisiere = 300;
   for (int i = 0; i < kFisiere; ++i) {
     // Two fragments per file, and every tenth file not UTF-8: listed, but nothing stored.
@@ -64,7 +64,7 @@ TEST_F(IndexareProgres, CountsGrowAtMostTenTimesASecondAndTheLastIsTheOutcome) {
       << rapoarte.size() << " rapoarte în " << ms << " ms";
 }
 
-TEST_F(IndexareProgres, ARunThatFailsStillEndsWithOneReport) {
+TEST_F(IndexareProgres, RulareaEsuataSeIncheieTotCuUnRaport) {
   const Sursa s = adauga((arbore / "nu-exista").string());
   std::vector<ProgresIndexare> rapoarte;
   Sursa copie = citeste(s.ID);
@@ -75,7 +75,7 @@ TEST_F(IndexareProgres, ARunThatFailsStillEndsWithOneReport) {
   EXPECT_EQ(rapoarte[0].fragmente, 0);
 }
 
-TEST_F(IndexareProgres, ARunWithoutAnObserverGroupsItsInsertsAndStoresThemAll) {
+TEST_F(IndexareProgres, RulareaFaraObservatorStocheazaToateInserarileGrupate) {
   // More fragments than one group holds, so several groups commit during the run.
   for (int i = 0; i < 40; ++i) {
     std::string text;

@@ -18,7 +18,7 @@ std::vector<std::size_t> marimi(const std::vector<std::string>& fragmente) {
   return r;
 }
 
-TEST(TaieText, FragmentSizesAlongLineEnds) {
+TEST(TaieText, MarimiDeFragmentLaCapeteDeRand) {
   struct Caz {
     const char* nume;
     std::string text;
@@ -43,7 +43,7 @@ TEST(TaieText, FragmentSizesAlongLineEnds) {
   }
 }
 
-TEST(TaieText, ExactTextsKeepCarriageReturnsAndTheEmptyLastLine) {
+TEST(TaieText, TexteleExactePastreazaCarriageReturnSiUltimulRandGol) {
   struct Caz {
     const char* nume;
     std::string text;
@@ -60,7 +60,7 @@ TEST(TaieText, ExactTextsKeepCarriageReturnsAndTheEmptyLastLine) {
   for (const auto& c : cazuri) EXPECT_EQ(taieText(c.text), c.asteptat) << c.nume;
 }
 
-TEST(TaieText, FragmentsPutBackTogetherGiveTheText) {
+TEST(TaieText, FragmenteleLipiteRefacTextul) {
   std::string text;
   for (int i = 0; i < 500; ++i) text += "rândul " + std::to_string(i) + " " + linie(i % 97) + "\n";
   std::string impreuna;
@@ -71,7 +71,7 @@ TEST(TaieText, FragmentsPutBackTogetherGiveTheText) {
   EXPECT_EQ(impreuna, text + "\n");
 }
 
-TEST(Kb, RoundsDownToTheUnit) {
+TEST(Kb, RotunjesteInJosLaUnitate) {
   struct Caz {
     int64_t octeti;
     const char* text;
@@ -82,7 +82,7 @@ TEST(Kb, RoundsDownToTheUnit) {
   for (const auto& c : cazuri) EXPECT_EQ(kb(c.octeti), c.text) << c.octeti;
 }
 
-TEST(RegulileParcurgerii, ExtensionsAndSkippedFolders) {
+TEST(RegulileParcurgerii, ExtensiiSiDosareSarite) {
   EXPECT_EQ(extensiiText.size(), 29u);
   for (const char* e : {".md", ".svelte", ".env", ".cfg", ".ps1", ".h"}) {
     EXPECT_TRUE(extensiiText.contains(e)) << e;

@@ -2,7 +2,7 @@
 
 #include "platforma/text.h"
 
-TEST(Text, Utf8StrictRejectsOverlongSurrogatesAndTooHigh) {
+TEST(Text, Utf8StrictRespingeFormeSupralungiSurogateSauPreaMari) {
   struct Caz {
     std::string text;
     bool valid;
@@ -19,7 +19,7 @@ TEST(Text, Utf8StrictRejectsOverlongSurrogatesAndTooHigh) {
   for (const auto& c : cazuri) EXPECT_EQ(esteUtf8(c.text), c.valid) << c.text;
 }
 
-TEST(Text, RepairReplacesEachBadByte) {
+TEST(Text, ReparaInlocuiesteFiecareOctetGresit) {
   EXPECT_EQ(reparaUtf8("a\xFF"
                        "b"),
             "a\xEF\xBF\xBD"
@@ -27,20 +27,20 @@ TEST(Text, RepairReplacesEachBadByte) {
   EXPECT_EQ(jsonText(Json("x\xC3")), "\"x\xEF\xBF\xBD\"");
 }
 
-TEST(Text, TrimsUnicodeWhiteSpace) {
+TEST(Text, TaieSpatiileUnicode) {
   EXPECT_EQ(taieSpatii("\xC2\xA0 \t ab c\xE3\x80\x80\n"), "ab c");
   EXPECT_TRUE(doarSpatii("\xE2\x80\xAF \r"));
   EXPECT_FALSE(doarSpatii("\xE2\x80\x8B"));  // zero-width space is not white space
 }
 
-TEST(Text, CodePointsAndCuts) {
+TEST(Text, NumarareaSiTaiereaPeCaractere) {
   EXPECT_EQ(nrCaractere("ășț"), 3u);
   EXPECT_EQ(primeleCaractere("ășțx", 2), "ăș");
   EXPECT_EQ(scurteaza("abcdef", 3, "…"), "abc…");
   EXPECT_EQ(scurteaza("abc", 3, "…"), "abc");
 }
 
-TEST(Text, UuidIsVersion4) {
+TEST(Text, UuidEsteVersiunea4) {
   const std::string u = uuidNou();
   ASSERT_EQ(u.size(), 36u);
   EXPECT_EQ(u[14], '4');

@@ -23,7 +23,7 @@ Sursa sursa() {
   return s;
 }
 
-TEST_F(Grup, OthersSeeTheFragmentsGroupByGroup) {
+TEST_F(Grup, AltiiVadFragmenteleGrupCuGrup) {
   ASSERT_TRUE(s->AdaugaSursa(sursa()).ok());
   GrupFragmente g = s->GrupeazaFragmente();
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(g.AdaugaFragment("s", "a.md", "unu doi trei").ok());
@@ -59,7 +59,7 @@ TEST_F(Grup, OthersSeeTheFragmentsGroupByGroup) {
             std::to_string(12 + GrupFragmente::kMaxFragmente));
 }
 
-TEST_F(Grup, TheGroupCommitsWhenItGoesAway) {
+TEST_F(Grup, GrupulSeScrieCandDispare) {
   {
     GrupFragmente g = s->GrupeazaFragmente();
     ASSERT_TRUE(g.AdaugaFragment("s", "a.md", "x").ok());
@@ -67,7 +67,7 @@ TEST_F(Grup, TheGroupCommitsWhenItGoesAway) {
   EXPECT_EQ(numar(cale), 1);
 }
 
-TEST_F(Grup, ClosingTheStoreLosesOnlyTheOpenGroupAndDoesNotWaitForIt) {
+TEST_F(Grup, InchidereaStoreuluiPierdeDoarGrupulDeschisFaraSaIlAstepte) {
   GrupFragmente g = s->GrupeazaFragmente();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(g.AdaugaFragment("s", "a.md", "x").ok());
   ASSERT_TRUE(g.Incheie().ok());

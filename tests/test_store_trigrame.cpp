@@ -131,7 +131,7 @@ struct Date {
 
 using Trigrame = StoreTest;
 
-TEST_F(Trigrame, IndexedSearchFindsExactlyWhatTheScanFinds) {
+TEST_F(Trigrame, CautareaIndexataGasesteExactCeGasesteScanarea) {
   std::mt19937 g(20261215);
   Date d;
   ASSERT_NO_FATAL_FAILURE(d.umple(*s, g));
@@ -151,7 +151,7 @@ TEST_F(Trigrame, IndexedSearchFindsExactlyWhatTheScanFinds) {
   EXPECT_GT(prinIndex, 100);
 }
 
-TEST_F(Trigrame, TheFilterTakesTheTrigramsOfLiteralRunsOfThreeCharacters) {
+TEST_F(Trigrame, FiltrulIaTrigrameleSecventelorLiteraleDeTreiCaractere) {
   struct Caz {
     std::string cautare;
     std::optional<std::string> filtru;
@@ -174,7 +174,7 @@ TEST_F(Trigrame, TheFilterTakesTheTrigramsOfLiteralRunsOfThreeCharacters) {
   for (const auto& c : cazuri) EXPECT_EQ(store::filtruTrigrame(c.cautare), c.filtru) << c.cautare;
 }
 
-TEST_F(Trigrame, APatternOverTheLimitStillFailsWithSqlitesError) {
+TEST_F(Trigrame, TiparulPesteLimitaEsueazaTotCuEroareaSqlite) {
   ASSERT_TRUE(s->AdaugaSursa(sursa("s1", true)).ok());
   ASSERT_TRUE(s->AdaugaFragment("s1", "a.md", "ceva").ok());
   for (const std::string& q : {std::string(50000, 'q'), std::string(49998, 'q')}) {
@@ -207,7 +207,7 @@ class FisierVechi : public ::testing::Test {
   int64_t numar(const std::string& sql) { return std::stoll(valoareBruta(cale, sql)); }
 };
 
-TEST_F(FisierVechi, GainsTheIndexAtStartAndFindsTheSameHits) {
+TEST_F(FisierVechi, PrimesteIndexulLaPornireCuAceleasiRezultate) {
   deschide().reset();
   scrieBrut("DROP TABLE fragmente_tri");
   ASSERT_EQ(numar("SELECT count(*) FROM sqlite_master WHERE name LIKE 'fragmente_tri%'"), 0);
@@ -236,7 +236,7 @@ TEST_F(FisierVechi, GainsTheIndexAtStartAndFindsTheSameHits) {
   EXPECT_EQ(numar("SELECT count(*) FROM fragmente_tri"), 300);
 }
 
-TEST_F(FisierVechi, WritesOfABuildWithoutTheIndexAreCaughtUpAtTheNextStart) {
+TEST_F(FisierVechi, ScrierileUneiVersiuniFaraIndexSeRecupereazaLaPornireaUrmatoare) {
   auto s = deschide();
   ASSERT_TRUE(s->AdaugaSursa(sursa("a", true)).ok());
   for (int i = 0; i < 50; ++i)
