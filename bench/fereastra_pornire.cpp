@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "store.h"
+#include "util/fisier.h"
 #include "util/program.h"
 #include "util/server_model.h"
 #include "util/temp.h"
@@ -41,8 +42,7 @@ std::set<int> descendenti(int radacina) {
     while (dirent* e = readdir(d)) {
       int pid = std::atoi(e->d_name);
       if (pid <= 0 || toate.count(pid)) continue;
-      std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-      std::string s((std::istreambuf_iterator<char>(f)), {});
+      const std::string s = citesteTot("/proc/" + std::to_string(pid) + "/stat");
       auto p = s.rfind(')');
       if (p == std::string::npos) continue;
       std::istringstream in(s.substr(p + 2));

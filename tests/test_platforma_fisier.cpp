@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "platforma/fisier.h"
+#include "util/fisier.h"
 #include "util/temp.h"
 
 namespace {
@@ -50,7 +50,7 @@ TEST(Fisier, DescriptorulSeInchideLaIesireSiLaMutare) {
 
 TEST(Fisier, CitireaMarginita) {
   const DosarTemporar d;
-  std::ofstream(d / "zece.txt", std::ios::binary) << "0123456789";
+  scrieTot(d / "zece.txt", "0123456789");
   std::filesystem::create_directory(d / "dosar");
   ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
 
@@ -87,7 +87,7 @@ TEST(Fisier, CitireaMarginita) {
 TEST(Fisier, UnFisierPreaMareEsteRefuzatDupaMarime) {
   const DosarTemporar d;
   const std::string cale = d / "rar.bin";
-  std::ofstream(cale).close();
+  scrieTot(cale, "");
   // Sparse: 1 GiB on paper. Refused by its size, so nothing is read or held.
   ASSERT_EQ(::truncate(cale.c_str(), 1LL << 30), 0);
   const CitireMarginita r = citesteMarginit(cale, 1024, Depasire::Renunta);

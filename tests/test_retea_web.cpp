@@ -5,12 +5,13 @@
 
 #include <cctype>
 #include <clocale>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "retea.h"
+#include "util/mediu.h"
 #include "util/program.h"
 #include "util/server_model.h"
 #include "util/temp.h"
@@ -205,9 +206,7 @@ TEST(CodificaAdresa, NuDepindeDeLocalulProcesului) {
   ProgramPornit localedef("/usr/bin/localedef", {"-i", "fr_FR", "-f", "ISO-8859-1", dosar / nume},
                           {}, dosar / "erori.txt");
   localedef.asteapta();
-  const char* vechi = std::getenv("LOCPATH");
-  const std::string pastrat = vechi != nullptr ? vechi : "";
-  setenv("LOCPATH", dosar.cale().c_str(), 1);
+  std::optional<VariabilaMediu> locpath(std::in_place, "LOCPATH", dosar.cale().c_str());
   const bool latin1 = std::setlocale(LC_CTYPE, nume.c_str()) != nullptr;
   if (!latin1) {
     GTEST_SKIP() << "localul " << nume << " nu se poate construi aici: " << localedef.erori();
@@ -223,11 +222,7 @@ TEST(CodificaAdresa, NuDepindeDeLocalulProcesului) {
   CautaWeb("é ș", server.adresa() + "/html/");
   const std::string text = DeschidePagina(server.adresa() + "/ș");
   std::setlocale(LC_CTYPE, "C");
-  if (vechi != nullptr) {
-    setenv("LOCPATH", pastrat.c_str(), 1);
-  } else {
-    unsetenv("LOCPATH");
-  }
+  locpath.reset();
 
   const auto cereri = server.toate();
   ASSERT_EQ(cereri.size(), 2u);

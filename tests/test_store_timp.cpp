@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
-#include <cstdlib>
+#include <optional>
 #include <regex>
 
 #include "timp.h"
+#include "util/mediu.h"
 
 namespace {
 
@@ -23,24 +24,18 @@ Timp timpLa(sys_time<nanoseconds> clipa, int32_t decalaj, std::string zona) {
   return t;
 }
 
-// Sets TZ for the life of the object and puts the previous value back.
+// Sets TZ for the life of the object and puts the previous value back; the C library rereads it
+// each time.
 class ZonaLocala {
  public:
-  explicit ZonaLocala(const char* tz) {
-    if (const char* v = std::getenv("TZ")) vechi_ = v;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
+  explicit ZonaLocala(const char* tz) : tz_(std::in_place, "TZ", tz) { tzset(); }
   ~ZonaLocala() {
-    if (vechi_)
-      setenv("TZ", vechi_->c_str(), 1);
-    else
-      unsetenv("TZ");
+    tz_.reset();
     tzset();
   }
 
  private:
-  std::optional<std::string> vechi_;
+  std::optional<VariabilaMediu> tz_;
 };
 
 TEST(Timp, ScrieSiCitesteCuDiferiteDecalaje) {
