@@ -4,14 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  captura,
-  deschideChromium,
-  dosarTemporar,
-  INREGISTRATOR,
-  pornesteModel,
-  pornesteWeb,
-} from './mediu.mjs';
+import { captura, deschideChromium, dosarTemporar, INREGISTRATOR, pornesteModel, pornesteWeb } from './mediu.mjs';
 
 let model, web, br, p, lucru;
 let elibereazaStarea;
@@ -66,10 +59,7 @@ async function asteaptaSfarsitul() {
 
 async function alegeSegment(grup, eticheta) {
   await p.getByRole('group', { name: grup }).getByRole('button', { name: eticheta }).click();
-  await p
-    .getByRole('group', { name: grup })
-    .getByRole('button', { name: eticheta, pressed: true })
-    .waitFor();
+  await p.getByRole('group', { name: grup }).getByRole('button', { name: eticheta, pressed: true }).waitFor();
 }
 
 describe('conversații', () => {
@@ -80,7 +70,10 @@ describe('conversații', () => {
     assert.equal(await p.getByTestId('model-antet').innerText(), '—');
     assert.equal(await p.getByRole('alert').count(), 0);
     elibereazaStarea();
-    await p.getByTestId('conexiune').filter({ hasText: /^\s*conectat\s*$/ }).waitFor();
+    await p
+      .getByTestId('conexiune')
+      .filter({ hasText: /^\s*conectat\s*$/ })
+      .waitFor();
     assert.equal(await p.getByTestId('model-antet').innerText(), 'Velkora-Beta2.4');
     await p.getByText('Pornește o conversație cu agentul.', { exact: false }).waitFor();
     await conversatieNoua();
@@ -98,10 +91,22 @@ describe('conversații', () => {
     await asteaptaSfarsitul();
 
     const viu = (await vazute()).viu;
-    assert.ok(viu.some((t) => t.includes('se gândește…')), 'se gândește… înainte de primul eveniment');
-    assert.ok(viu.some((t) => /gândește… \d+ caractere/.test(t)), 'expandorul de gândire cu numărul de caractere');
-    assert.ok(viu.some((t) => t.includes('listează')), 'pasul de unealtă');
-    assert.ok(viu.some((t) => t.includes('Am găsit fișierele.')), 'textul vizibil');
+    assert.ok(
+      viu.some((t) => t.includes('se gândește…')),
+      'se gândește… înainte de primul eveniment',
+    );
+    assert.ok(
+      viu.some((t) => /gândește… \d+ caractere/.test(t)),
+      'expandorul de gândire cu numărul de caractere',
+    );
+    assert.ok(
+      viu.some((t) => t.includes('listează')),
+      'pasul de unealtă',
+    );
+    assert.ok(
+      viu.some((t) => t.includes('Am găsit fișierele.')),
+      'textul vizibil',
+    );
 
     await p.getByTestId('titlu-conversatie').filter({ hasText: 'Ce fișiere sunt în dosarul curent?' }).waitFor();
     await p.getByTestId('rand-conversatie').filter({ hasText: 'Ce fișiere sunt în dosarul curent?' }).waitFor();
@@ -109,7 +114,10 @@ describe('conversații', () => {
     // Stored messages: the user's text, the tool call with its result, the final text.
     const mesaje = p.getByTestId('mesaj');
     await mesaje.filter({ hasText: 'Am găsit fișierele.' }).waitFor();
-    assert.equal(await mesaje.filter({ hasText: 'Tu' }).first().getByText('Ce fișiere sunt în dosarul curent?').count(), 1);
+    assert.equal(
+      await mesaje.filter({ hasText: 'Tu' }).first().getByText('Ce fișiere sunt în dosarul curent?').count(),
+      1,
+    );
     const rand = p.getByTestId('rand-unealta').filter({ hasText: 'listează' }).first();
     assert.match(await rand.innerText(), /listează\s+\{"cale":\s*"\."\}\s+gata/);
     await rand.locator('summary').click();
@@ -150,12 +158,21 @@ describe('conversații', () => {
     await trimite(`scrie ${dosar}/a.txt primul rând`, { asteaptaSfarsit: false });
     await dialog().waitFor();
     const text = await dialog().innerText();
-    for (const s of ['Aprobare necesară', 'Agentul vrea să scrie un fișier pe disc.', 'Acțiune', 'Țintă', 'Modificări', 'Esc respinge · ⌘⏎ aprobă']) {
+    for (const s of [
+      'Aprobare necesară',
+      'Agentul vrea să scrie un fișier pe disc.',
+      'Acțiune',
+      'Țintă',
+      'Modificări',
+      'Esc respinge · ⌘⏎ aprobă',
+    ]) {
       assert.ok(text.includes(s), `fereastra arată ${s}`);
     }
     assert.ok(text.includes(`${dosar}/a.txt`));
     assert.ok(text.includes('+ primul rând'), 'linia adăugată în previzualizare');
-    const bifa = dialog().getByRole('checkbox', { name: `Aprobă automat scrierile în ${dosar}/ pentru restul acestei sesiuni` });
+    const bifa = dialog().getByRole('checkbox', {
+      name: `Aprobă automat scrierile în ${dosar}/ pentru restul acestei sesiuni`,
+    });
     await bifa.check();
     await captura(p, 'aprobare');
     await dialog().getByRole('button', { name: 'Aprobă' }).click();
@@ -231,7 +248,10 @@ describe('conversații', () => {
     assert.equal(await zona.locator('b, script, img').count(), 0);
     assert.deepEqual(br.dialoguri, []);
     // The title keeps the user's text literally too.
-    await p.getByTestId('titlu-conversatie').filter({ hasText: /^arată html$/ }).waitFor();
+    await p
+      .getByTestId('titlu-conversatie')
+      .filter({ hasText: /^arată html$/ })
+      .waitFor();
   });
 
   test('comutatoarele: gândirea oprită apare în indiciu și în conversația stocată', async () => {
@@ -267,7 +287,13 @@ describe('conversații', () => {
     await caseta().waitFor({ state: 'visible' });
     await p.waitForFunction(() => document.querySelector('textarea')?.readOnly === false);
     // Back on the first conversation its stored answer is there.
-    await p.getByTestId('rand-conversatie').filter({ hasText: 'ruleaza cat' }).first().locator('button').first().click();
+    await p
+      .getByTestId('rand-conversatie')
+      .filter({ hasText: 'ruleaza cat' })
+      .first()
+      .locator('button')
+      .first()
+      .click();
     await p.getByTestId('mesaj').filter({ hasText: 'Am terminat:' }).waitFor();
   });
 
@@ -277,7 +303,10 @@ describe('conversații', () => {
     const viu = p.getByTestId('raspuns-viu').filter({ hasText: 'Încep un răspuns lung…' });
     await viu.waitFor();
     await p.getByRole('button', { name: 'Oprește', exact: true }).click();
-    await p.getByTestId('oprit').filter({ hasText: /^Oprit\.$/ }).waitFor();
+    await p
+      .getByTestId('oprit')
+      .filter({ hasText: /^Oprit\.$/ })
+      .waitFor();
     await asteaptaSfarsitul();
     const pastrat = p.getByTestId('mesaj').filter({ hasText: 'Încep un răspuns lung…' });
     await pastrat.waitFor();
@@ -333,12 +362,17 @@ describe('conversații', () => {
     await p.reload();
     await p.getByTestId('rand-conversatie').filter({ hasText: 'Note ședință' }).waitFor();
     // The most recently touched comes first and is chosen on opening.
-    await p.getByTestId('titlu-conversatie').filter({ hasText: /^Note ședință$/ }).waitFor();
+    await p
+      .getByTestId('titlu-conversatie')
+      .filter({ hasText: /^Note ședință$/ })
+      .waitFor();
     await p.getByRole('heading', { name: 'Astăzi' }).waitFor();
 
     const cautare = p.getByRole('searchbox', { name: 'Caută în conversații' });
     await cautare.fill('RAPORT LUNAR');
-    assert.deepEqual(await p.getByTestId('rand-conversatie').locator('.titlu').allInnerTexts(), ['Raport lunar vânzări']);
+    assert.deepEqual(await p.getByTestId('rand-conversatie').locator('.titlu').allInnerTexts(), [
+      'Raport lunar vânzări',
+    ]);
     await cautare.fill('nu există așa ceva');
     await p.getByText('Nicio conversație încă.').waitFor();
     await cautare.fill('');
@@ -350,7 +384,10 @@ describe('conversații', () => {
     await rand.waitFor({ state: 'detached' });
     assert.equal(await p.getByTestId('rand-conversatie').count(), total - 1);
     // The deleted one was shown: the first of the list takes its place.
-    await p.getByTestId('titlu-conversatie').filter({ hasText: /^Script backup$/ }).waitFor();
+    await p
+      .getByTestId('titlu-conversatie')
+      .filter({ hasText: /^Script backup$/ })
+      .waitFor();
     const ramase = (await web.apel('Conversatii')).map((c) => c.titlu);
     assert.ok(!ramase.includes('Note ședință'));
     assert.equal(ramase.length, total - 1);

@@ -53,7 +53,9 @@ const stoc = () => p.getByTestId('stoc');
 
 describe('knowledge base', () => {
   test('ecranul gol și stocul cu zero surse', async () => {
-    await p.getByText('Nicio sursă încă. Adaugă un folder cu documentație sau cod, iar agentul va putea căuta în el.').waitFor();
+    await p
+      .getByText('Nicio sursă încă. Adaugă un folder cu documentație sau cod, iar agentul va putea căuta în el.')
+      .waitFor();
     assert.match(await stoc().innerText(), /Index local\s+0 fragmente\s+din 0 surse/);
   });
 
@@ -89,7 +91,13 @@ describe('knowledge base', () => {
     const [sursa] = await web.apel('Surse');
     assert.deepEqual(
       { nume: sursa.nume, tip: sursa.tip, cale: sursa.cale, colectie: sursa.colectie, descriere: sursa.descriere },
-      { nume: 'proiect', tip: 'folder', cale: proiect + '/', colectie: 'Toate sursele', descriere: 'codul proiectului Y' },
+      {
+        nume: 'proiect',
+        tip: 'folder',
+        cale: proiect + '/',
+        colectie: 'Toate sursele',
+        descriere: 'codul proiectului Y',
+      },
     );
     assert.ok(sursa.fragmente > 0);
     const text = await rand().innerText();

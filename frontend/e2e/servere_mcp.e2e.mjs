@@ -6,10 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { ASTEPTARE, RADACINA, captura, deschideChromium, pornesteModel, pornesteWeb } from './mediu.mjs';
 
-const everything = path.join(
-  RADACINA,
-  'tests/mcp/node_modules/@modelcontextprotocol/server-everything/dist/index.js',
-);
+const everything = path.join(RADACINA, 'tests/mcp/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 const lipsesc = !fs.existsSync(everything);
 
 let model, web, br, p;

@@ -32,7 +32,12 @@ const bara = () => p.getByRole('alert').filter({ hasText: 'Nu ajung la serverul 
 describe('setări și bara de avertizare', () => {
   test('cu serverul oprit: „deconectat”, bara cu adresa, „Încearcă din nou” întreabă iar', async () => {
     await bara().waitFor();
-    assert.equal(await bara().innerText().then((t) => t.includes(`Nu ajung la serverul de model ${mort}.`)), true);
+    assert.equal(
+      await bara()
+        .innerText()
+        .then((t) => t.includes(`Nu ajung la serverul de model ${mort}.`)),
+      true,
+    );
     assert.ok((await bara().innerText()).includes('Ești pe VPN și e pornit serverul?'));
     assert.equal((await p.getByTestId('conexiune').innerText()).trim(), 'deconectat');
     await captura(p, 'bara-avertizare');
@@ -50,7 +55,10 @@ describe('setări și bara de avertizare', () => {
       await p.clock.runFor(20_000);
       await cerere;
       await bara().waitFor({ state: 'detached' });
-      await p.getByTestId('conexiune').filter({ hasText: /^\s*conectat\s*$/ }).waitFor();
+      await p
+        .getByTestId('conexiune')
+        .filter({ hasText: /^\s*conectat\s*$/ })
+        .waitFor();
     } finally {
       await reinviat.opreste();
     }
@@ -80,7 +88,10 @@ describe('setări și bara de avertizare', () => {
     assert.equal(setari.server, model.adresa);
     assert.equal(setari.model, 'model-fals');
     await bara().waitFor({ state: 'detached' });
-    await p.getByTestId('conexiune').filter({ hasText: /^\s*conectat\s*$/ }).waitFor();
+    await p
+      .getByTestId('conexiune')
+      .filter({ hasText: /^\s*conectat\s*$/ })
+      .waitFor();
     // The fresh status offers the server's models: the field becomes a drop-down.
     const lista = p.getByRole('combobox', { name: 'Model' });
     await lista.waitFor();

@@ -32,7 +32,17 @@ describe('the window keys wait for the user', () => {
     ['opened while hidden, never shown', false, [], 5000, apasare, false],
     ['opened hidden, shown at 1000', false, [[true, 1000]], 1000 + ASTEPTARE_TASTE_MS - 1, apasare, false],
     ['opened hidden, shown at 1000, waited', false, [[true, 1000]], 1000 + ASTEPTARE_TASTE_MS, apasare, true],
-    ['hidden again: the wait starts over', true, [[false, 500], [true, 2000]], 2100, apasare, false],
+    [
+      'hidden again: the wait starts over',
+      true,
+      [
+        [false, 500],
+        [true, 2000],
+      ],
+      2100,
+      apasare,
+      false,
+    ],
     ['a second "visible" does not restart the wait', true, [[true, 300]], ASTEPTARE_TASTE_MS, apasare, true],
   ] as [string, boolean, [boolean, number][], number, { repeat: boolean }, boolean][])(
     '%s',

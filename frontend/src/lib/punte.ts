@@ -268,8 +268,7 @@ export function creeazaApi(t: Transport) {
     surse: () => a<Sursa[]>('Surse'),
     adaugaSursa: (nume: string, tip: string, cale: string, colectie: string, descriere: string) =>
       a<Sursa>('AdaugaSursa', nume, tip, cale, colectie, descriere),
-    schimbaSursa: (id: string, nume: string, descriere: string) =>
-      a<null>('SchimbaSursa', id, nume, descriere),
+    schimbaSursa: (id: string, nume: string, descriere: string) => a<null>('SchimbaSursa', id, nume, descriere),
     reindexeaza: (id: string) => a<null>('ReindexeazaSursa', id),
     comutaSursa: (id: string, activa: boolean) => a<null>('ComutaSursa', id, activa),
     stergeSursa: (id: string) => a<null>('StergeSursa', id),
@@ -282,13 +281,11 @@ export function creeazaApi(t: Transport) {
     stergeServerMCP: (id: string) => a<boolean>('StergeServerMCP', id),
 
     /** Every event of one conversation until ended; ending removes every handler of it. */
-    peConversatie: (id: string, f: (e: Ev) => void) =>
-      t.asculta('velkora:' + id, (d) => f((d ?? { tip: '' }) as Ev)),
+    peConversatie: (id: string, f: (e: Ev) => void) => t.asculta('velkora:' + id, (d) => f((d ?? { tip: '' }) as Ev)),
     /** "velkora:surse", sent after every indexing run. */
     peSurse: (f: () => void) => t.asculta('velkora:surse', () => f()),
     /** "velkora:indexare": how far a running indexing has come. */
-    peIndexare: (f: (p: ProgresIndexare) => void) =>
-      t.asculta('velkora:indexare', (d) => f(d as ProgresIndexare)),
+    peIndexare: (f: (p: ProgresIndexare) => void) => t.asculta('velkora:indexare', (d) => f(d as ProgresIndexare)),
     /** "velkora:mcp", sent after every change of a tool server's state or tool list. */
     peMCP: (f: () => void) => t.asculta('velkora:mcp', () => f()),
   };

@@ -21,10 +21,7 @@ export function butonScriere(ruleaza: string | null, aleasa: string | null, text
 }
 
 /** A key pressed in the writing box: Ctrl/Cmd+Enter sends, Escape stops the running answer. */
-export function tastaScriere(
-  e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey'>,
-  buton: Buton,
-): Actiune {
+export function tastaScriere(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey'>, buton: Buton): Actiune {
   if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) return buton.actiune === 'trimite' ? 'trimite' : null;
   if (e.key === 'Escape') return buton.actiune === 'opreste' ? 'opreste' : null;
   return null;

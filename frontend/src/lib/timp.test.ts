@@ -2,8 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { citesteMoment, momentScurt } from './timp';
 
 // Moments are built in local time so the table holds in any time zone.
-const local = (y: number, mo: number, d: number, h: number, mi: number, s = 0) =>
-  new Date(y, mo - 1, d, h, mi, s);
+const local = (y: number, mo: number, d: number, h: number, mi: number, s = 0) => new Date(y, mo - 1, d, h, mi, s);
 const iso = (d: Date) => d.toISOString();
 
 describe('momentScurt', () => {
