@@ -31,6 +31,12 @@ endif()
 # real velkora-web and the fake model server (screenshots in artefacte/pagina of the build).
 add_test(NAME pagina_vitest COMMAND npm test --silent WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend)
 set_tests_properties(pagina_vitest PROPERTIES TIMEOUT 300)
+# Its types (svelte-check) and its formatting (Prettier with the Svelte plugin, pinned in
+# frontend/package.json; `make format` rewrites both the C++ and the page).
+add_test(NAME pagina_tipuri COMMAND npm run check --silent WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend)
+add_test(NAME pagina_formatare COMMAND npm run format:check --silent
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend)
+set_tests_properties(pagina_tipuri pagina_formatare PROPERTIES TIMEOUT 300)
 add_test(NAME pagina_e2e
   COMMAND ${CMAKE_COMMAND} -E env VELKORA_WEB=$<TARGET_FILE:velkora-web>
     VELKORA_MODEL_FALS=$<TARGET_FILE:velkora-model-fals>
