@@ -3,6 +3,7 @@
 //
 //   cerereAPI / msgAPI / apelAPI    the records sent to the model server (keys in wire order)
 //   bucataAPI, DecodorBucati        one streamed chunk of the answer, decoded leniently
+//   dupaRest                        a piece joined to the bytes held back from the one before
 //   unireSurogate, reparaSurogate   UTF-16 surrogate halves split over two chunks, joined
 //   filtruGandire                   removes <think>…</think> sections from streamed text
 //   ev                              one progress report of an answer, as the page receives it
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platforma/http.h"
@@ -131,6 +133,17 @@ BucataCitita citesteBucata(std::string_view payload);
 // The text with every pair of three-byte surrogate halves (high then low) joined into its
 // character and every other half replaced by U+FFFD: valid UTF-8 when the rest of it is.
 std::string reparaSurogate(std::string_view text);
+
+// The bytes held back from the previous piece of a stream followed by `bucata`, for the filters
+// below that keep a possibly unfinished ending until the next piece; `rest` is left empty.
+// `tampon` holds the joined text while the view is in use.
+inline std::string_view dupaRest(std::string& rest, std::string_view bucata, std::string& tampon) {
+  if (rest.empty()) return bucata;
+  tampon = std::move(rest);
+  rest.clear();
+  tampon.append(bucata);
+  return tampon;
+}
 
 // Joins the pieces of one field (the content, or the reasoning) across chunks: a high surrogate
 // half at the end of a piece is held back and joined with a low half at the start of the next

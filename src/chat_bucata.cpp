@@ -440,13 +440,7 @@ std::string reparaSurogate(std::string_view text) {
 
 std::string unireSurogate::uneste(std::string_view bucata) {
   std::string tot;
-  std::string_view s = bucata;
-  if (!rest.empty()) {
-    tot = std::move(rest);
-    tot.append(bucata);
-    s = tot;
-  }
-  rest.clear();
+  std::string_view s = dupaRest(rest, bucata, tot);
   if (s.size() >= 3 && esteJumatate(s, s.size() - 3) &&
       jumatateSus(valoareJumatate(s, s.size() - 3))) {
     rest.assign(s.substr(s.size() - 3));

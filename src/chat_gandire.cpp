@@ -20,13 +20,7 @@ std::size_t inceputDeTag(std::string_view s, std::string_view tag) {
 
 std::string filtruGandire::filtreaza(std::string_view bucata) {
   std::string tot;
-  std::string_view s = bucata;
-  if (!rest.empty()) {
-    tot = std::move(rest);
-    tot.append(bucata);
-    s = tot;
-  }
-  rest.clear();
+  std::string_view s = dupaRest(rest, bucata, tot);
   std::string iesire;
   while (!s.empty()) {
     if (inauntru) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platforma/cale.h"
 #include "util/mediu.h"
@@ -36,6 +38,23 @@ TEST(Cale, CurataCaleLexical) {
       {"/ spaţiu /ă//", "/ spaţiu /ă"},
   };
   for (const auto& c : cazuri) EXPECT_EQ(curataCale(c.intrare), c.asteptat) << c.intrare;
+}
+
+TEST(Cale, ElementeleCaii) {
+  struct Caz {
+    std::string cale;
+    std::vector<std::string_view> asteptat;
+  };
+  const Caz cazuri[] = {
+      {"", {}},
+      {"/", {}},
+      {".", {}},
+      {"a", {"a"}},
+      {"/a//./b/", {"a", "b"}},
+      {"../a/..", {"..", "a", ".."}},
+      {"./.x/..y", {".x", "..y"}},
+  };
+  for (const auto& c : cazuri) EXPECT_EQ(elementeCale(c.cale), c.asteptat) << c.cale;
 }
 
 TEST(Cale, UnesteCaiIgnoraPartileGoale) {

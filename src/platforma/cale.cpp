@@ -6,19 +6,26 @@
 #include <cstdlib>
 #include <vector>
 
-std::string curataCale(std::string_view cale) {
-  if (cale.empty()) return ".";
-  const bool absoluta = cale.front() == '/';
-  std::vector<std::string_view> elemente;
+std::vector<std::string_view> elementeCale(std::string_view cale) {
+  std::vector<std::string_view> lista;
   std::size_t inceput = 0;
-  // Elements of the path; ".." pops a real element, stays at the root, or is kept when there is
-  // nothing before it in a relative path.
   while (inceput <= cale.size()) {
     std::size_t sfarsit = cale.find('/', inceput);
     if (sfarsit == std::string_view::npos) sfarsit = cale.size();
     const std::string_view e = cale.substr(inceput, sfarsit - inceput);
+    if (!e.empty() && e != ".") lista.push_back(e);
     inceput = sfarsit + 1;
-    if (e.empty() || e == ".") continue;
+  }
+  return lista;
+}
+
+std::string curataCale(std::string_view cale) {
+  if (cale.empty()) return ".";
+  const bool absoluta = cale.front() == '/';
+  std::vector<std::string_view> elemente;
+  // ".." pops a real element, stays at the root, or is kept when there is nothing before it in a
+  // relative path.
+  for (const std::string_view e : elementeCale(cale)) {
     if (e == "..") {
       if (!elemente.empty() && elemente.back() != "..") {
         elemente.pop_back();

@@ -1,13 +1,18 @@
 #pragma once
-// Lexical path handling shared by every area: cleaning, joining, the parent folder and
-// home-folder expansion. Nothing here touches the file system.
+// Lexical path handling shared by every area: cleaning, the elements, joining, the parent folder
+// and home-folder expansion. Nothing here touches the file system.
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Cleans a path lexically: repeated "/" collapse, "." elements go, ".." removes the element
 // before it (at the root it stays at the root; a relative path keeps leading ".."), no trailing
 // "/" except for the root itself, and an empty result becomes ".".
 std::string curataCale(std::string_view cale);
+
+// The elements of a path in order, without the empty ones and "." ("/a//./b/" -> "a", "b");
+// ".." is kept as it stands. Views into `cale`.
+std::vector<std::string_view> elementeCale(std::string_view cale);
 
 // Joins the non-empty parts with "/" and cleans the result; "" when both parts are empty.
 std::string unesteCai(std::string_view a, std::string_view b);

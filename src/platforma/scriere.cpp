@@ -17,18 +17,10 @@ namespace {
 // As many links as the kernel follows on one path before it gives up with ELOOP.
 constexpr int legaturiMaxime = 40;
 
-// The elements of a path, without empty ones and ".".
+// The elements of a path as texts of their own (elementeCale), to outlive the path they came from.
 std::vector<std::string> elemente(std::string_view cale) {
-  std::vector<std::string> lista;
-  std::size_t inceput = 0;
-  while (inceput <= cale.size()) {
-    std::size_t sfarsit = cale.find('/', inceput);
-    if (sfarsit == std::string_view::npos) sfarsit = cale.size();
-    const std::string_view e = cale.substr(inceput, sfarsit - inceput);
-    if (!e.empty() && e != ".") lista.emplace_back(e);
-    inceput = sfarsit + 1;
-  }
-  return lista;
+  const auto vederi = elementeCale(cale);
+  return {vederi.begin(), vederi.end()};
 }
 
 // The target of the link at `cale`; nothing when it is not a link or cannot be read.
