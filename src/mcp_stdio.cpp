@@ -24,11 +24,6 @@ constexpr std::size_t liniiDetalii = 8;
 constexpr std::size_t linieMaxima = 64 * 1024 * 1024;
 constexpr auto asteptareTerm = std::chrono::seconds(2);
 
-void inchideFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 class TransportStdio final : public TransportCuApeluri {
  public:
   explicit TransportStdio(std::string comanda) : comanda_(std::move(comanda)) {}
@@ -40,28 +35,19 @@ class TransportStdio final : public TransportCuApeluri {
     // A write to a server that died must fail with EPIPE instead of ending the program.
     ::signal(SIGPIPE, SIG_IGN);
 
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return Eroare{eroareSistem("nu pot crea legătura")};
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]), ::close(in[1]);
+    // Every end not handed over below is closed on the way out.
+    std::optional<Teava> in, out, err;
+    if (!(in = teavaNoua()) || !(out = teavaNoua()) || !(err = teavaNoua()))
       return Eroare{eroareSistem("nu pot crea legătura")};
-    }
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-      ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-      return Eroare{eroareSistem("nu pot crea legătura")};
-    }
     // Under the lock, so that a close that came first prevents the start and one that comes
     // later finds the process and the readers.
     std::lock_guard l(mu_);
-    if (inchis_) {
-      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-      return Eroare{"conexiunea cu serverul s-a închis"};
-    }
+    if (inchis_) return Eroare{"conexiunea cu serverul s-a închis"};
     posix_spawn_file_actions_t actiuni;
     posix_spawn_file_actions_init(&actiuni);
-    posix_spawn_file_actions_adddup2(&actiuni, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actiuni, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actiuni, err[1], 2);
+    posix_spawn_file_actions_adddup2(&actiuni, in->citire.fd(), 0);
+    posix_spawn_file_actions_adddup2(&actiuni, out->scriere.fd(), 1);
+    posix_spawn_file_actions_adddup2(&actiuni, err->scriere.fd(), 2);
     const AtributeGrupNou atribute;
     std::vector<char*> argv;
     for (auto& c : *cuvinte) argv.push_back(c.data());
@@ -69,15 +55,13 @@ class TransportStdio final : public TransportCuApeluri {
     pid_t pid = -1;
     const int cod = posix_spawnp(&pid, argv[0], &actiuni, atribute.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actiuni);
-    ::close(in[0]), ::close(out[1]), ::close(err[1]);
-    if (cod != 0) {
-      ::close(in[1]), ::close(out[0]), ::close(err[0]);
-      return Eroare{"nu pot porni „" + (*cuvinte)[0] + "”: " + motivPornire(cod)};
-    }
+    // The child's ends go at once: the readers see the end of file when the child ends.
+    in->citire.inchide(), out->scriere.inchide(), err->scriere.inchide();
+    if (cod != 0) return Eroare{"nu pot porni „" + (*cuvinte)[0] + "”: " + motivPornire(cod)};
     pid_ = pid;
-    intrare_ = in[1];
-    iesire_ = out[0];
-    eroare_ = err[0];
+    intrare_ = std::move(in->scriere);
+    iesire_ = std::move(out->citire);
+    eroare_ = std::move(err->citire);
     cititor_ = std::thread([this] { citesteIesirea(); });
     cititorEroare_ = std::thread([this] { citesteEroarea(); });
     return {};
@@ -89,7 +73,7 @@ class TransportStdio final : public TransportCuApeluri {
     int fd;
     {
       std::lock_guard m(mu_);
-      fd = intrare_;
+      fd = intrare_.fd();
     }
     if (fd < 0) return Eroare{"serverul nu mai primește mesaje"};
     std::size_t scris = 0;
@@ -114,7 +98,7 @@ class TransportStdio final : public TransportCuApeluri {
       // End of file on its input is the polite way to ask a stdio server to stop.
       std::lock_guard s(scriere_);
       std::lock_guard l(mu_);
-      inchideFd(intrare_);
+      intrare_.inchide();
     }
     if (pid > 0) {
       ::kill(-pid, SIGTERM);
@@ -126,8 +110,8 @@ class TransportStdio final : public TransportCuApeluri {
     }
     if (cititor_.joinable()) cititor_.join();
     if (cititorEroare_.joinable()) cititorEroare_.join();
-    inchideFd(iesire_);
-    inchideFd(eroare_);
+    iesire_.inchide();
+    eroare_.inchide();
     if (pid > 0 && !terminat()) ::waitpid(pid, nullptr, 0);
   }
 
@@ -162,7 +146,7 @@ class TransportStdio final : public TransportCuApeluri {
     std::string rest;
     char bloc[65536];
     while (true) {
-      const ssize_t n = ::read(iesire_, bloc, sizeof bloc);
+      const ssize_t n = ::read(iesire_.fd(), bloc, sizeof bloc);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       rest.append(bloc, static_cast<std::size_t>(n));
@@ -202,7 +186,7 @@ class TransportStdio final : public TransportCuApeluri {
   void citesteEroarea() {
     char bloc[4096];
     while (true) {
-      const ssize_t n = ::read(eroare_, bloc, sizeof bloc);
+      const ssize_t n = ::read(eroare_.fd(), bloc, sizeof bloc);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       std::lock_guard l(mu_);
@@ -218,7 +202,7 @@ class TransportStdio final : public TransportCuApeluri {
   // mu_ also guards the pid, the input descriptor, the exit status and the ring.
   std::mutex scriere_;  // one message written at a time
   pid_t pid_ = -1;
-  int intrare_ = -1, iesire_ = -1, eroare_ = -1;
+  Descriptor intrare_, iesire_, eroare_;
   std::optional<int> stareIesire_;
   bool eroareLaSfarsit_ = false;        // standard error reached its end
   std::condition_variable eroareGata_;  // with mu_

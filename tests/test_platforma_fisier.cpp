@@ -1,4 +1,4 @@
-// The shared file helpers on real files, folders, a FIFO and a device: the descriptor guard, the
+// The shared file helpers on real files, folders, pipes and a device: the descriptor guard, the
 // bounded read, the reasons of failed calls and the extension rule.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,6 +46,26 @@ TEST(Fisier, DescriptorulSeInchideLaIesireSiLaMutare) {
   }
   EXPECT_TRUE(deschis(predat));  // handed over: the caller closes it
   ::close(predat);
+}
+
+TEST(Fisier, TeavaNouaLeagaCapeteleSiLeInchide) {
+  int capete[2] = {-1, -1};
+  {
+    auto t = teavaNoua();
+    ASSERT_TRUE(t.has_value());
+    capete[0] = t->citire.fd();
+    capete[1] = t->scriere.fd();
+    EXPECT_EQ(::fcntl(capete[0], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_EQ(::fcntl(capete[1], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    ASSERT_EQ(::write(t->scriere.fd(), "ab", 2), 2);
+    t->scriere.inchide();
+    char citit[4] = {};
+    EXPECT_EQ(::read(t->citire.fd(), citit, sizeof citit), 2);
+    EXPECT_EQ(::read(t->citire.fd(), citit, sizeof citit), 0);  // the write end is gone
+    EXPECT_STREQ(citit, "ab");
+  }
+  EXPECT_FALSE(deschis(capete[0]));
+  EXPECT_FALSE(deschis(capete[1]));
 }
 
 TEST(Fisier, CitireaMarginita) {

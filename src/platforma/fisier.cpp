@@ -70,6 +70,12 @@ void Descriptor::inchide() {
   fd_ = -1;
 }
 
+std::optional<Teava> teavaNoua() {
+  int capete[2];
+  if (::pipe2(capete, O_CLOEXEC) != 0) return std::nullopt;
+  return Teava{Descriptor(capete[0]), Descriptor(capete[1])};
+}
+
 CitireMarginita citesteMarginit(const std::string& cale, std::size_t limita, Depasire depasire) {
   CitireMarginita c;
   const Descriptor d(::open(cale.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -4,11 +4,13 @@
 // and a file name's extension.
 //
 //   Descriptor                              owns one descriptor; closed on every path out
+//   teavaNoua()                             both ends of a new pipe, each a Descriptor
 //   citesteMarginit(cale, limita, depasire) at most `limita` bytes of a file, never waiting
 //   motivErrno(cod)                         errno as a Romanian reason (files and folders)
 //   motivPornire(cod)                       errno of a program that could not be started
 //   extensie(cale)                          ".ext" of the last element, in lower case
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +36,14 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
+
+// Both ends of a pipe.
+struct Teava {
+  Descriptor citire, scriere;
+};
+
+// A new pipe, both ends close-on-exec; nothing, with errno set, when the system refuses one.
+std::optional<Teava> teavaNoua();
 
 // What to do with a file longer than the limit: keep its first bytes, or keep nothing (a
 // regular file's size is then looked at before anything is read).

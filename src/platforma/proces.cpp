@@ -159,12 +159,13 @@ IesireProces ruleazaProces(const std::string& program, const std::vector<std::st
   IesireProces iesire;
   const std::string eroarePornire = "nu pot porni " + program + ": ";
 
-  int capete[2];
-  if (::pipe2(capete, O_CLOEXEC) != 0) {
+  auto capete = teavaNoua();
+  if (!capete) {
     iesire.eroare = eroarePornire + motivPornire(errno);
     return iesire;
   }
-  Descriptor citire(capete[0]), scriere(capete[1]);
+  Descriptor& citire = capete->citire;
+  Descriptor& scriere = capete->scriere;
 
   posix_spawn_file_actions_t actiuni;
   posix_spawn_file_actions_init(&actiuni);
