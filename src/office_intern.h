@@ -22,6 +22,11 @@ Rezultat<ArhivaZip> deschideZip(const std::string& cale);
 // The member at `index` (named `nume`, for messages), read as continutZip reads it.
 Rezultat<std::string> continutMembru(zip* arhiva, int64_t index, const std::string& nume);
 
+namespace scaner_xml {
+template <class Cititor>
+class ScanerXml;
+}
+
 // One attribute of a start element: namespace URI (empty when none), local name, value.
 struct AtributXml {
   std::string_view spatiu, nume, valoare;
@@ -52,11 +57,15 @@ class CititorXml {
   virtual void text(std::string_view bucata) = 0;
   // Forgets everything the handlers gathered; false (the default) keeps the quick scanner out.
   virtual bool reseteaza() { return false; }
+  // The quick scanner's pass (a reader that can start over); a final reader overrides it with
+  // the scanner bound to its own type, so that its handlers are inlined.
+  virtual bool citesteRapid(std::string_view xml);
   void opreste() { oprit_ = true; }
 
  private:
   struct Apeluri;
-  friend class ScanerXml;
+  template <class>
+  friend class scaner_xml::ScanerXml;
   Sfarsit citesteExpat(std::string_view xml);
   bool oprit_ = false;
   std::vector<AtributXml> atribute_;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "office_intern.h"
+#include "office_xml_scaner.h"
 
 namespace {
 
@@ -239,12 +240,16 @@ void aseaza(std::vector<std::string>& rand, const Celula& c, const TabelSiruri& 
 
 // A worksheet part: the cell texts of the first 500 rows of sheetData, placed by column as
 // each cell ends.
-class CititorFoaie : public CititorCuCale {
+class CititorFoaie final : public CititorCuCale {
  public:
   explicit CititorFoaie(const TabelSiruri& siruri) : siruri(siruri) {}
   std::vector<std::vector<std::string>> randuri;
 
  protected:
+  // A worksheet is most of a workbook's bytes: the scanner calls these handlers directly.
+  bool citesteRapid(std::string_view xml) override {
+    return scaner_xml::ScanerXml<CititorFoaie>(xml, *this).ruleaza();
+  }
   bool reseteaza() override {
     stiva.clear();
     randuri.clear();
@@ -316,6 +321,8 @@ class CititorFoaie : public CititorCuCale {
   Celula celula;
   std::string* colectez = nullptr;
   std::size_t adancime = 0;
+  template <class>
+  friend class scaner_xml::ScanerXml;
 };
 
 std::vector<foaie> listaFoi(zip* arhiva) {

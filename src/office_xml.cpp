@@ -57,7 +57,7 @@ struct CititorXml::Apeluri {
 
 CititorXml::Sfarsit CititorXml::citeste(std::string_view xml) {
   if (reseteaza()) {
-    if (citesteSimplu(xml, *this)) return Sfarsit::complet;
+    if (citesteRapid(xml)) return Sfarsit::complet;
     reseteaza();
   }
   return citesteExpat(xml);
