@@ -255,7 +255,8 @@ class ScanerXml {
         break;
       }
       if (p_ == inainte) return false;  // attributes are apart
-      AtributXml a;
+      // Read in place at the end of the list; on any fault the list is not used again.
+      AtributXml& a = lista.emplace_back();
       std::string_view totAtribut;
       if (!nume(totAtribut, a.spatiu, a.nume)) return false;
       if (!spatii() || p_ >= x_.size() || x_[p_] != '=') return false;
@@ -285,12 +286,12 @@ class ScanerXml {
       ++p_;
       const bool decl = declaratie(a);
       cuSpatii = cuSpatii || decl || !a.spatiu.empty();
-      for (const auto& b : lista) {
+      for (std::size_t i = 0; i + 1 < lista.size(); ++i) {
+        const AtributXml& b = lista[i];
         // A repeated name, or two names that could mean the same expanded name: left to expat.
         if (aceleasi(b.nume, a.nume) && (b.spatiu == a.spatiu || (!decl && !declaratie(b))))
           return false;
       }
-      lista.push_back(a);
     }
     if (!cuSpatii) return deschide(tot, local, gol, adancime);  // plain names only
 
