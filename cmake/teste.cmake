@@ -37,6 +37,10 @@ add_test(NAME pagina_tipuri COMMAND npm run check --silent WORKING_DIRECTORY ${C
 add_test(NAME pagina_formatare COMMAND npm run format:check --silent
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend)
 set_tests_properties(pagina_tipuri pagina_formatare PROPERTIES TIMEOUT 300)
+# The C++ sources as the repo's .clang-format writes them (what `make format` would change).
+add_test(NAME cpp_formatare
+  COMMAND sh -c "git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 add_test(NAME pagina_e2e
   COMMAND ${CMAKE_COMMAND} -E env VELKORA_WEB=$<TARGET_FILE:velkora-web>
     VELKORA_MODEL_FALS=$<TARGET_FILE:velkora-model-fals>
