@@ -1,7 +1,7 @@
 #pragma once
-// File handling shared by every area: a descriptor that closes itself, a bounded read that a
-// pipe or a terminal cannot hold up, the reason of a failed system call in the user's language,
-// and a file name's extension.
+// File handling shared by every area: a descriptor that closes itself (and a pipe of two), a
+// bounded read that a pipe or a terminal cannot hold up, the reason of a failed system call in the
+// user's language, and a file name's extension.
 //
 //   Descriptor                              owns one descriptor; closed on every path out
 //   teavaNoua()                             both ends of a new pipe, each a Descriptor
