@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "platforma/cale.h"
+#include "platforma/scriere.h"
 #include "unelte.h"
 #include "unelte_argumente.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platforma/cale.h"
 #include "unelte.h"
 
 namespace {

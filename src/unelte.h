@@ -6,8 +6,6 @@
 //   UnelteExterne             tools from outside the core (MCP servers), offered after those
 //   Poarta                    pending approval requests and the folders allowed for file writes
 //   Executor::Executa         runs one call; success and failure are both result texts
-//   extinde / curataCale      path helpers (platforma/cale.h), re-exported here
-//   caleReala                 where a write really lands (platforma/scriere.h), re-exported here
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,10 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platforma/cale.h"
 #include "platforma/oprire.h"
 #include "platforma/proces.h"
-#include "platforma/scriere.h"
 #include "platforma/text.h"
 #include "store.h"
 #include "timp.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "office.h"
+#include "platforma/cale.h"
 #include "platforma/fisier.h"
 #include "platforma/proces.h"
 #include "platforma/scriere.h"

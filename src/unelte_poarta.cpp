@@ -5,6 +5,8 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "platforma/cale.h"
+#include "platforma/scriere.h"
 #include "unelte.h"
 #include "unelte_argumente.h"
 

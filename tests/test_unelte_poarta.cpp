@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platforma/cale.h"
 #include "unelte.h"
 #include "util/fisier.h"
 #include "util/mediu.h"
