@@ -91,6 +91,7 @@ struct Schimb {
   std::string tipContinut, sesiune;
   std::string corp;  // a JSON answer
   bool depasit = false;
+  bool post = false;  // only a POST's answer (to initialize) may open the session
   FluxSSE* flux = nullptr;
   std::optional<int64_t> idCerere;  // the request whose answer this exchange may carry
   bool raspunsPrimit = false;
@@ -210,6 +211,7 @@ class TransportHTTP final : public TransportCuApeluri {
  private:
   // One message (or batch) from the server; notes whether it answers the exchange's request.
   void primeste(std::string_view text, Schimb& s) {
+    retineSesiunea(s);
     Json m = citesteJson(text);
     if (m.is_discarded()) return;
     auto raspunde = [&](const Json& x) {
@@ -221,6 +223,15 @@ class TransportHTTP final : public TransportCuApeluri {
       for (const auto& x : m)
         if (raspunde(x)) s.raspunsPrimit = true;
     livreaza(std::move(m));
+  }
+
+  // Keeps the session that a POST's answer opened. Called before that answer is handed on too:
+  // the client replies to it at once (notifications/initialized), and the reply must carry the
+  // session, which a stream's answer would otherwise only give once the stream has ended.
+  void retineSesiunea(const Schimb& s) {
+    if (!s.post || s.sesiune.empty()) return;
+    std::lock_guard l(mu_);
+    if (sesiune_.empty()) sesiune_ = s.sesiune;
   }
 
   // Runs one exchange to its end. Fails only on a transport error.
@@ -248,6 +259,7 @@ class TransportHTTP final : public TransportCuApeluri {
     if (!ultimulId.empty()) adaugaAntet("Last-Event-ID: " + ultimulId);
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> paza(antete, curl_slist_free_all);
     s.t = this;
+    s.post = metoda == "POST";
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -274,10 +286,7 @@ class TransportHTTP final : public TransportCuApeluri {
     }
     const CURLcode cod = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &s.status);
-    if (!s.sesiune.empty() && metoda == "POST") {
-      std::lock_guard l(mu_);
-      if (sesiune_.empty()) sesiune_ = s.sesiune;
-    }
+    retineSesiunea(s);
     if (cod != CURLE_OK && !(cod == CURLE_WRITE_ERROR && !s.depasit)) {
       if (cod == CURLE_ABORTED_BY_CALLBACK) return Eroare{"conexiunea cu serverul s-a închis"};
       return Eroare{std::string("nu pot vorbi cu serverul: ") + curl_easy_strerror(cod)};
