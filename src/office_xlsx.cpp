@@ -240,7 +240,9 @@ void aseaza(std::vector<std::string>& rand, const Celula& c, const TabelSiruri& 
 
 // A worksheet part: the cell texts of the first 500 rows of sheetData, placed by column as
 // each cell ends.
-class CititorFoaie final : public CititorCuCale {
+// Only two ancestors matter (sheetData at depth 2, is at depth 5), so instead of the whole path
+// of names this reader keeps its depth and what those two levels are.
+class CititorFoaie final : public CititorXml {
  public:
   explicit CititorFoaie(const TabelSiruri& siruri) : siruri(siruri) {}
   std::vector<std::vector<std::string>> randuri;
@@ -251,7 +253,8 @@ class CititorFoaie final : public CititorCuCale {
     return scaner_xml::ScanerXml<CititorFoaie>(xml, *this).ruleaza();
   }
   bool reseteaza() override {
-    stiva.clear();
+    nivel = 0;
+    inSheetData = inIs = false;
     randuri.clear();
     inRand = inCelula = false;
     rand.clear();
@@ -261,9 +264,10 @@ class CititorFoaie final : public CititorCuCale {
     return true;
   }
   void inceput(std::string_view nume, const std::vector<AtributXml>& atribute) override {
-    stiva.emplace_back(nume);
-    const std::size_t d = stiva.size();
-    if (d == 3 && nume == "row" && la(2, "sheetData")) {
+    const std::size_t d = ++nivel;
+    if (d == 2) inSheetData = nume == "sheetData";
+    if (d == 5) inIs = nume == "is";
+    if (d == 3 && nume == "row" && inSheetData) {
       inRand = randuri.size() < maxRanduri;
       rand.clear();
     } else if (inRand && d == 4 && nume == "c") {
@@ -289,14 +293,14 @@ class CititorFoaie final : public CititorCuCale {
       celula.v.clear();
       colectez = &celula.v;
       adancime = d;
-    } else if (inCelula && d == 6 && nume == "t" && la(5, "is")) {
+    } else if (inCelula && d == 6 && nume == "t" && inIs) {
       celula.is.clear();
       colectez = &celula.is;
       adancime = d;
     }
   }
   void sfarsit(std::string_view) override {
-    const std::size_t d = stiva.size();
+    const std::size_t d = nivel;
     if (colectez && d == adancime) colectez = nullptr;
     if (d == 4 && inCelula) {
       aseaza(rand, celula, siruri);
@@ -308,14 +312,16 @@ class CititorFoaie final : public CititorCuCale {
       rand.reserve(std::min<std::size_t>(latime, 256));  // rows tend to be alike
       inRand = false;
     }
-    stiva.pop_back();
+    --nivel;
   }
   void text(std::string_view bucata) override {
-    if (colectez && stiva.size() == adancime) colectez->append(bucata);
+    if (colectez && nivel == adancime) colectez->append(bucata);
   }
 
  private:
   const TabelSiruri& siruri;
+  std::size_t nivel = 0;  // depth of the element now open (the root is 1)
+  bool inSheetData = false, inIs = false;
   bool inRand = false, inCelula = false;
   std::vector<std::string> rand;
   Celula celula;

@@ -330,7 +330,10 @@ class ScanerXml {
       c_.sfarsit(local);
       inchideLegaturi(adancime);
     } else {
-      deschise_.push_back({tot, local});
+      // Written field by field: a temporary copied in whole stalls on its store-to-load forward.
+      Deschis& d = deschise_.emplace_back();
+      d.nume = tot;
+      d.local = local;
     }
     return true;
   }
