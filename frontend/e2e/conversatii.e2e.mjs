@@ -4,7 +4,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { captura, deschideChromium, dosarTemporar, INREGISTRATOR, pornesteModel, pornesteWeb } from './mediu.mjs';
+import {
+  captura,
+  deschideChromium,
+  dosarTemporar,
+  INREGISTRATOR,
+  pornesteModel,
+  pornesteWeb,
+  incheie,
+} from './mediu.mjs';
 
 let model, web, br, p, lucru;
 let elibereazaStarea;
@@ -25,15 +33,7 @@ before(async () => {
   lucru = dosarTemporar('velkora-e2e-lucru-');
 });
 
-after(async () => {
-  await br?.inchide();
-  const r = await web?.opreste();
-  await model?.opreste();
-  if (lucru) fs.rmSync(lucru, { recursive: true, force: true });
-  assert.deepEqual(br?.straine ?? [], [], 'cereri în afara mașinii');
-  assert.deepEqual(br?.eroriPagina ?? [], [], 'erori în pagină');
-  assert.equal(r?.cod, 0, 'velkora-web se oprește curat la SIGTERM');
-});
+after(() => incheie({ br, web, model, lucru }));
 
 const caseta = () => p.getByRole('textbox', { name: 'Mesaj' });
 const dialog = () => p.getByRole('dialog');

@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { captura, deschideChromium, dosarTemporar, pornesteModel, pornesteWeb } from './mediu.mjs';
+import { captura, deschideChromium, dosarTemporar, pornesteModel, pornesteWeb, incheie } from './mediu.mjs';
 
 let model, web, br, p, lucru, proiect;
 
@@ -35,15 +35,7 @@ before(async () => {
   await p.getByRole('button', { name: 'Knowledge base' }).click();
 });
 
-after(async () => {
-  await br?.inchide();
-  const r = await web?.opreste();
-  await model?.opreste();
-  if (lucru) fs.rmSync(lucru, { recursive: true, force: true });
-  assert.deepEqual(br?.straine ?? [], []);
-  assert.deepEqual(br?.eroriPagina ?? [], []);
-  assert.equal(r?.cod, 0);
-});
+after(() => incheie({ br, web, model, lucru }));
 
 const rand = () => p.getByTestId('rand-sursa');
 // The state of a source being indexed, with the counts of its run.

@@ -1,6 +1,7 @@
 // The world of an end-to-end test: the real velkora-web with an isolated home folder, the fake
 // model server program, and Debian's chromium driven by playwright-core. Everything listens on
 // 127.0.0.1 and every process started here is ended by its own id.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -54,6 +55,21 @@ async function opreste(p, iesire) {
   const r = await iesire;
   clearTimeout(t);
   return r;
+}
+
+/**
+ * The end of a suite: closes the browser, stops velkora-web and the model server, removes the
+ * working folder, then checks that it all ended clean: no request left the machine, no error in
+ * the page, and velkora-web stopped with status 0 on SIGTERM.
+ */
+export async function incheie({ br, web, model, lucru }) {
+  await br?.inchide();
+  const r = await web?.opreste();
+  await model?.opreste();
+  if (lucru) fs.rmSync(lucru, { recursive: true, force: true });
+  assert.deepEqual(br?.straine ?? [], [], 'cereri în afara mașinii');
+  assert.deepEqual(br?.eroriPagina ?? [], [], 'erori în pagină');
+  assert.equal(r?.cod, 0, 'velkora-web se oprește curat la SIGTERM');
 }
 
 /** The fake model server; `port` asks for a given port (0: any free one). */

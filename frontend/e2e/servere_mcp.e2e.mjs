@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { ASTEPTARE, RADACINA, captura, deschideChromium, pornesteModel, pornesteWeb } from './mediu.mjs';
+import { ASTEPTARE, RADACINA, captura, deschideChromium, pornesteModel, pornesteWeb, incheie } from './mediu.mjs';
 
 const everything = path.join(RADACINA, 'tests/mcp/node_modules/@modelcontextprotocol/server-everything/dist/index.js');
 const lipsesc = !fs.existsSync(everything);
@@ -21,14 +21,8 @@ before(async () => {
   await p.getByRole('button', { name: 'Setări' }).click();
 });
 
-after(async () => {
-  await br?.inchide();
-  const r = await web?.opreste();
-  await model?.opreste();
-  assert.deepEqual(br?.straine ?? [], []);
-  assert.deepEqual(br?.eroriPagina ?? [], []);
-  if (r) assert.equal(r.cod, 0);
-});
+// Nothing was started when the reference servers are missing (the suite is skipped then).
+after(() => (lipsesc ? undefined : incheie({ br, web, model })));
 
 const card = () => p.getByRole('region', { name: 'Servere MCP' });
 const rand = (nume) => card().getByTestId('server-mcp').filter({ hasText: nume });

@@ -1,7 +1,7 @@
 // The warning bar with the model server down, and saving settings that bring it back.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { captura, deschideChromium, pornesteModel, pornesteWeb } from './mediu.mjs';
+import { captura, deschideChromium, pornesteModel, pornesteWeb, incheie } from './mediu.mjs';
 
 let model, web, br, p, mort;
 
@@ -18,14 +18,7 @@ before(async () => {
   await p.goto(web.url);
 });
 
-after(async () => {
-  await br?.inchide();
-  const r = await web?.opreste();
-  await model?.opreste();
-  assert.deepEqual(br?.straine ?? [], []);
-  assert.deepEqual(br?.eroriPagina ?? [], []);
-  assert.equal(r?.cod, 0);
-});
+after(() => incheie({ br, web, model }));
 
 const bara = () => p.getByRole('alert').filter({ hasText: 'Nu ajung la serverul de model' });
 
