@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,28 @@ struct Masura {
   int64_t fragmente = 0;
 };
 
+// The store of one benchmark, on a new file in `dosar`; nothing when it does not open (the
+// benchmark is then skipped with the reason).
+std::shared_ptr<Store> storeNou(benchmark::State& st, const DosarTemporar& dosar) {
+  auto d = DeschideStoreLa(dosar / "velkora.db");
+  if (!d.store || !d.eroare.ok()) {
+    st.SkipWithError("nu pot deschide baza de date");
+    return nullptr;
+  }
+  return d.store;
+}
+
+// Runs one iteration's work under the clock: its time is the iteration's (manual) time and adds
+// to the measure's total.
+template <class Lucru>
+void cronometreaza(benchmark::State& st, Masura& m, Lucru&& lucru) {
+  const auto t0 = std::chrono::steady_clock::now();
+  lucru();
+  const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+  st.SetIterationTime(dt.count());
+  m.secunde += dt.count();
+}
+
 void raport(benchmark::State& st, double secunde, int64_t fisiere, int64_t octeti,
             int64_t fragmente) {
   st.counters["fisiere/s"] = static_cast<double>(fisiere) / secunde;
@@ -70,25 +93,18 @@ void raport(benchmark::State& st, double secunde, int64_t fisiere, int64_t octet
 void indexare(benchmark::State& st, Masura& m) {
   Arbore& a = arbore();
   DosarTemporar dosar;
-  auto d = DeschideStoreLa(dosar / "velkora.db");
-  if (!d.store || !d.eroare.ok()) {
-    st.SkipWithError("nu pot deschide baza de date");
-    return;
-  }
+  const auto store = storeNou(st, dosar);
+  if (!store) return;
   Sursa s;
   s.ID = uuidNou();
   s.Nume = s.Cale = a.radacina.string();
   s.Tip = "folder";
   s.Stare = "nou";
-  (void)d.store->AdaugaSursa(s);
-  Indexator ix(d.store);
+  (void)store->AdaugaSursa(s);
+  Indexator ix(store);
   for (auto _ : st) {
     Sursa copie = s;
-    const auto t0 = std::chrono::steady_clock::now();
-    ix.Indexeaza(copie);
-    const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-    st.SetIterationTime(dt.count());
-    m.secunde += dt.count();
+    cronometreaza(st, m, [&] { ix.Indexeaza(copie); });
     m.fragmente += copie.Fragmente;
     if (copie.Detalii != "4000 fișiere") st.SkipWithError(copie.Detalii.c_str());
   }
@@ -110,17 +126,15 @@ void sqliteBrut(benchmark::State& st, Masura& m) {
   const std::string id = uuidNou();
   for (auto _ : st) {
     sqlite3_exec(db, "DELETE FROM fragmente", nullptr, nullptr, nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const auto& [c, text] : a.fragmente) {
-      sqlite3_bind_text(ins, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
-      sqlite3_bind_text(ins, 2, c.data(), static_cast<int>(c.size()), SQLITE_STATIC);
-      sqlite3_bind_text(ins, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-      if (sqlite3_step(ins) != SQLITE_DONE) st.SkipWithError(sqlite3_errmsg(db));
-      sqlite3_reset(ins);
-    }
-    const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-    st.SetIterationTime(dt.count());
-    m.secunde += dt.count();
+    cronometreaza(st, m, [&] {
+      for (const auto& [c, text] : a.fragmente) {
+        sqlite3_bind_text(ins, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+        sqlite3_bind_text(ins, 2, c.data(), static_cast<int>(c.size()), SQLITE_STATIC);
+        sqlite3_bind_text(ins, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(ins) != SQLITE_DONE) st.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_reset(ins);
+      }
+    });
     m.fragmente += static_cast<int64_t>(a.fragmente.size());
   }
   sqlite3_finalize(ins);
@@ -131,21 +145,16 @@ void sqliteBrut(benchmark::State& st, Masura& m) {
 void storeAutocommit(benchmark::State& st, Masura& m) {
   Arbore& a = arbore();
   DosarTemporar dosar;
-  auto d = DeschideStoreLa(dosar / "velkora.db");
-  if (!d.store || !d.eroare.ok()) {
-    st.SkipWithError("nu pot deschide baza de date");
-    return;
-  }
+  const auto store = storeNou(st, dosar);
+  if (!store) return;
   const std::string id = uuidNou();
   for (auto _ : st) {
-    (void)d.store->StergeFragmente(id);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const auto& [c, text] : a.fragmente) {
-      if (!d.store->AdaugaFragment(id, c, text).ok()) st.SkipWithError("AdaugaFragment");
-    }
-    const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-    st.SetIterationTime(dt.count());
-    m.secunde += dt.count();
+    (void)store->StergeFragmente(id);
+    cronometreaza(st, m, [&] {
+      for (const auto& [c, text] : a.fragmente) {
+        if (!store->AdaugaFragment(id, c, text).ok()) st.SkipWithError("AdaugaFragment");
+      }
+    });
     m.fragmente += static_cast<int64_t>(a.fragmente.size());
   }
   raport(st, m.secunde, kFisiere * st.iterations(), a.octeti * st.iterations(), m.fragmente);
