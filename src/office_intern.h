@@ -58,7 +58,7 @@ class CititorXml {
   // Forgets everything the handlers gathered; false (the default) keeps the quick scanner out.
   virtual bool reseteaza() { return false; }
   // The quick scanner's pass (a reader that can start over); a final reader overrides it with
-  // the scanner bound to its own type, so that its handlers are inlined.
+  // the scanner bound to its own type, so that its handlers are called without virtual dispatch.
   virtual bool citesteRapid(std::string_view xml);
   void opreste() { oprit_ = true; }
 

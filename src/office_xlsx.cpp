@@ -239,9 +239,8 @@ void aseaza(std::vector<std::string>& rand, const Celula& c, const TabelSiruri& 
 }
 
 // A worksheet part: the cell texts of the first 500 rows of sheetData, placed by column as
-// each cell ends.
-// Only two ancestors matter (sheetData at depth 2, is at depth 5), so instead of the whole path
-// of names this reader keeps its depth and what those two levels are.
+// each cell ends. Only two ancestors matter (sheetData at depth 2, is at depth 5), so instead of
+// the whole path of names this reader keeps its depth and what those two levels are.
 class CititorFoaie final : public CititorXml {
  public:
   explicit CititorFoaie(const TabelSiruri& siruri) : siruri(siruri) {}

@@ -6,8 +6,8 @@
 // read the part, so a document it gives up on costs one extra pass and nothing else.
 //
 // A template over the reader: a final reader (the worksheet's, which sees hundreds of thousands
-// of elements) gets its handlers inlined; every other reader goes through CititorXml's virtual
-// ones (citesteSimplu).
+// of elements) has its handlers called directly; every other reader goes through CititorXml's
+// virtual ones (citesteSimplu).
 #pragma once
 #include <array>
 #include <cstdint>
